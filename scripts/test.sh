@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The whole test suite: set-up, the normal build and its tests, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded
+# run of every fuzzer. FUZZ_SECONDS sets the time each fuzzer gets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+configure_and_test() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_PREFIX_PATH="$sdl_prefix" "$@" > "$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; exit 1; }
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600
+}
+
+echo "== build and test"
+configure_and_test build
+echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  configure_and_test build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DVELKU_SANITIZE=ON -DVELKU_BENCH=OFF
+echo "== fuzz"
+scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+echo "== all tests passed"

@@ -1,0 +1,137 @@
+// The map model: nodes, links and embedded documents held in memory, with
+// the edits and queries on them, the text form, the archive and the outline.
+//
+//   [model]    Accent, Color, Node, Edge, Doc, Map; ids, add, connect
+//   [edits]    erase, raise, lower, reinsert, attach, detach
+//   [queries]  hit tests, bounds, roots, children, parents, collapse, subtree
+//   [files]    serialize/parse (text form), load/save (archive), outline
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velku {
+
+using NodeId = std::uint32_t;
+
+// [model] ------------------------------------------------------------------
+
+enum class Accent : std::uint8_t { None = 0, Oxblood, Gold, Ember, Vellum, Dim };
+
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Color&) const = default;
+};
+
+struct Node {
+  NodeId id = 0;
+  float x = 0;                    // left edge, canvas units
+  float y = 0;                    // top edge; y grows downward
+  float w = 208;                  // box width
+  float h = 46;                   // box height
+  std::string title;              // UTF-8
+  std::string body;               // lines joined by a single line feed
+  Accent accent = Accent::None;
+  bool collapsed = false;         // descendants hidden
+  std::string link;               // web address or file path
+  std::vector<std::string> docs;  // names of documents in the map's store
+  bool operator==(const Node&) const = default;
+};
+
+struct Edge {
+  NodeId from = 0;
+  NodeId to = 0;
+  std::string label;
+  bool arrow = true;
+  bool dashed = false;
+  bool operator==(const Edge&) const = default;
+};
+
+struct Doc {
+  std::string name;   // safe name, unique in the store when made by attach
+  std::string bytes;  // raw content
+  bool operator==(const Doc&) const = default;
+};
+
+const char* accentName(Accent a);
+Color accentColor(Accent a);
+// A box height from byte counts alone, for callers without fonts.
+float estimateHeight(const Node& n, float pad, float titleSize, float bodySize);
+
+// The position `indexOf` gives for an id that no node has.
+inline constexpr std::size_t noPosition = static_cast<std::size_t>(-1);
+
+struct Map {
+  float viewX = 0, viewY = 0;  // view stored with the map; the model only keeps it
+  float zoom = 1;
+  bool dirty = false;          // changed since loaded, parsed or saved
+  NodeId next = 1;             // the id the next `add` tries first
+  std::vector<Node> nodes;     // drawing order: last is on top
+  std::vector<Edge> edges;     // in the order made or read
+  std::vector<Doc> docs;       // the document store
+  std::unordered_map<NodeId, std::size_t> index;  // id -> position in nodes
+  std::string title;
+
+  // [model]
+  std::size_t indexOf(NodeId id) const;
+  const Node* find(NodeId id) const;
+  Node* find(NodeId id);
+  void reindex();
+  void clear();
+  NodeId add(float x, float y, std::string title, float width);
+  bool connect(NodeId from, NodeId to, std::string label);
+  bool disconnect(NodeId from, NodeId to);
+  bool connected(NodeId from, NodeId to) const;
+  Edge* findEdge(NodeId from, NodeId to);
+
+  // [edits]
+  void erase(NodeId id);
+  void raise(NodeId id);
+  void lower(NodeId id);
+  void reinsert(const Node& node, std::uint64_t position);
+  std::string attach(NodeId id, const std::string& fileName, std::string bytes);
+  bool detach(NodeId id, const std::string& name);
+  const Doc* doc(const std::string& name) const;
+  std::uint64_t docBytes() const;
+
+  // [queries]
+  NodeId hit(float x, float y) const;
+  NodeId hitVisible(float x, float y) const;
+  std::vector<NodeId> within(float x0, float y0, float x1, float y1) const;
+  void bounds(float& left, float& top, float& right, float& bottom) const;
+  std::vector<NodeId> roots() const;
+  std::vector<NodeId> childrenOf(NodeId id) const;
+  std::vector<NodeId> parentsOf(NodeId id) const;
+  bool hiddenByCollapse(NodeId id) const;
+  // hiddenByCollapse for every node at once, in node order (one pass over
+  // the links instead of one per node and step).
+  std::vector<bool> hiddenMask() const;
+  std::vector<NodeId> subtree(NodeId id) const;
+
+  // [files]
+  std::string serialize() const;
+  [[nodiscard]] bool parse(const std::string& text, std::string& err);
+  [[nodiscard]] bool load(const std::string& path, std::string& err);
+  [[nodiscard]] bool save(const std::string& path, std::string& err);
+  std::string exportOutline() const;
+  [[nodiscard]] bool importOutline(const std::string& text, std::string& err);
+
+  // Stacks the trees of all roots one below the other, gap apart.
+  void spreadRoots(float gap);
+};
+
+// The whole file as bytes; ok tells whether it could be read.
+std::string readTextFile(const std::string& path, bool& ok);
+
+// Turns a file name into a document name: no control or reserved
+// characters, no leading full stops, at most 120 bytes.
+std::string safeName(const std::string& name);
+
+std::ostream& operator<<(std::ostream& os, const Node& n);
+std::ostream& operator<<(std::ostream& os, const Edge& e);
+std::ostream& operator<<(std::ostream& os, const Doc& d);
+
+}  // namespace velku
