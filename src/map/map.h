@@ -75,6 +75,8 @@ struct Map {
   std::unordered_map<NodeId, std::size_t> index;  // id -> position in nodes
   std::string title;
 
+  bool operator==(const Map&) const = default;
+
   // [model]
   std::size_t indexOf(NodeId id) const;
   const Node* find(NodeId id) const;

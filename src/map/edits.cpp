@@ -1,0 +1,115 @@
+// Removing and reordering nodes, and the document store.
+#include <algorithm>
+
+#include "map/map.h"
+
+namespace velku {
+
+namespace {
+
+void removeDocs(std::vector<Doc>& docs, const std::string& name) {
+  std::erase_if(docs, [&](const Doc& d) { return d.name == name; });
+}
+
+bool hasDoc(const std::vector<Doc>& docs, const std::string& name) {
+  return std::any_of(docs.begin(), docs.end(), [&](const Doc& d) { return d.name == name; });
+}
+
+// Longest prefix of s of at most max bytes that does not end inside a
+// UTF-8 character.
+std::string utf8Prefix(const std::string& s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+// "stem (n).ext", shortened so the name stays within the 120 bytes the
+// loader keeps: a longer name would come back from a save and load cut,
+// equal to another document's name.
+std::string numberedName(const std::string& stem, const std::string& ext, unsigned n) {
+  constexpr std::size_t limit = 120;
+  std::string suffix = " (" + std::to_string(n) + ")";
+  std::string e = utf8Prefix(ext, limit - suffix.size());
+  std::string s = utf8Prefix(stem, limit - suffix.size() - e.size());
+  return s + suffix + e;
+}
+
+}  // namespace
+
+void Map::erase(NodeId id) {
+  std::size_t i = indexOf(id);
+  if (i == noPosition) return;
+  for (const std::string& name : nodes[i].docs) removeDocs(docs, name);
+  nodes.erase(nodes.begin() + std::ptrdiff_t(i));
+  std::erase_if(edges, [&](const Edge& e) { return e.from == id || e.to == id; });
+  reindex();
+  dirty = true;
+}
+
+void Map::raise(NodeId id) {
+  std::size_t i = indexOf(id);
+  if (i == noPosition || i + 1 == nodes.size()) return;
+  std::rotate(nodes.begin() + std::ptrdiff_t(i), nodes.begin() + std::ptrdiff_t(i) + 1, nodes.end());
+  reindex();
+  dirty = true;
+}
+
+void Map::lower(NodeId id) {
+  std::size_t i = indexOf(id);
+  if (i == noPosition || i == 0) return;
+  std::rotate(nodes.begin(), nodes.begin() + std::ptrdiff_t(i), nodes.begin() + std::ptrdiff_t(i) + 1);
+  reindex();
+  dirty = true;
+}
+
+void Map::reinsert(const Node& node, std::uint64_t position) {
+  std::size_t at = position < nodes.size() ? std::size_t(position) : nodes.size();
+  nodes.insert(nodes.begin() + std::ptrdiff_t(at), node);
+  if (node.id >= next && node.id + 1 != 0) next = node.id + 1;
+  reindex();
+  dirty = true;
+}
+
+std::string Map::attach(NodeId id, const std::string& fileName, std::string bytes) {
+  Node* n = find(id);
+  if (!n) return {};
+  std::string name = safeName(fileName);
+  if (hasDoc(docs, name)) {
+    std::size_t dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    unsigned number = 2;
+    while (hasDoc(docs, numberedName(stem, ext, number))) ++number;
+    name = numberedName(stem, ext, number);
+  }
+  docs.push_back(Doc{name, std::move(bytes)});
+  n->docs.push_back(name);
+  dirty = true;
+  return name;
+}
+
+bool Map::detach(NodeId id, const std::string& name) {
+  Node* n = find(id);
+  if (!n) return false;
+  auto it = std::find(n->docs.begin(), n->docs.end(), name);
+  if (it == n->docs.end()) return false;
+  n->docs.erase(it);
+  removeDocs(docs, name);
+  dirty = true;
+  return true;
+}
+
+const Doc* Map::doc(const std::string& name) const {
+  for (const Doc& d : docs)
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+std::uint64_t Map::docBytes() const {
+  std::uint64_t total = 0;
+  for (const Doc& d : docs) total += d.bytes.size();
+  return total;
+}
+
+}  // namespace velku

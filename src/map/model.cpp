@@ -1,0 +1,157 @@
+// The node index, id allocation, links, accents and the height estimate.
+#include <algorithm>
+#include <cmath>
+
+#include "map/map.h"
+
+namespace velku {
+
+namespace {
+
+struct AccentInfo {
+  const char* name;
+  Color color;
+};
+
+constexpr AccentInfo accents[] = {
+    {"none", {33, 31, 38, 255}},     {"oxblood", {157, 52, 54, 255}},
+    {"gold", {176, 141, 87, 255}},   {"ember", {192, 90, 68, 255}},
+    {"vellum", {207, 198, 182, 255}}, {"dim", {90, 84, 73, 255}},
+};
+
+const AccentInfo& accentInfo(Accent a) {
+  auto i = static_cast<std::size_t>(a);
+  return accents[i < std::size(accents) ? i : 0];
+}
+
+// Lines a text takes at perLine bytes a line; every piece ended by a line
+// feed counts, the piece after the last one only when it is not empty.
+float lineCount(const std::string& text, unsigned perLine) {
+  unsigned lines = 0;
+  auto piece = [&](std::size_t n) { return n == 0 ? 1u : perLine == 0 ? unsigned(n) : unsigned((n + perLine - 1) / perLine); };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') continue;
+    lines += piece(i - start);
+    start = i + 1;
+  }
+  if (start < text.size()) lines += piece(text.size() - start);
+  return float(lines < 1 ? 1 : lines);
+}
+
+unsigned bytesPerLine(float usable, float size) {
+  float perLine = usable / std::max(1.0f, 0.82f * size);
+  return perLine > 0 ? unsigned(perLine) : 0;
+}
+
+}  // namespace
+
+const char* accentName(Accent a) { return accentInfo(a).name; }
+
+Color accentColor(Accent a) { return accentInfo(a).color; }
+
+float estimateHeight(const Node& n, float pad, float titleSize, float bodySize) {
+  float usable = n.w - 2 * pad;
+  if (!(usable > 20)) usable = 20;
+  float titleLines = n.title.empty() ? 0 : lineCount(n.title, bytesPerLine(usable, titleSize));
+  float h = 2 * pad + titleLines * titleSize * 1.45f;
+  if (!n.body.empty()) h += 1.45f * bodySize * (lineCount(n.body, bytesPerLine(usable, bodySize)) + 0.45f);
+  if (!n.docs.empty()) h += 1.2f * bodySize;
+  return h > 46 ? h : 46;
+}
+
+std::size_t Map::indexOf(NodeId id) const {
+  auto it = index.find(id);
+  return it == index.end() ? noPosition : it->second;
+}
+
+const Node* Map::find(NodeId id) const {
+  std::size_t i = indexOf(id);
+  return i == noPosition ? nullptr : &nodes[i];
+}
+
+Node* Map::find(NodeId id) {
+  std::size_t i = indexOf(id);
+  return i == noPosition ? nullptr : &nodes[i];
+}
+
+void Map::reindex() {
+  index.clear();
+  index.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) index[nodes[i].id] = i;
+}
+
+void Map::clear() { *this = Map{}; }
+
+// The next id is normally `next` itself; it is skipped only when a node
+// already has it or when the counter has run out at the top of the range,
+// so a map never gets a second node with the same id or a node 0.
+NodeId Map::add(float x, float y, std::string title, float width) {
+  NodeId id = next;
+  while (id == 0 || index.count(id)) ++id;
+  next = id + 1 == 0 ? id : id + 1;
+  Node n;
+  n.id = id;
+  n.x = x;
+  n.y = y;
+  n.w = width;
+  n.h = 46;
+  n.title = std::move(title);
+  nodes.push_back(std::move(n));
+  index[id] = nodes.size() - 1;
+  dirty = true;
+  return id;
+}
+
+bool Map::connect(NodeId from, NodeId to, std::string label) {
+  if (from == to || from == 0 || to == 0) return false;
+  if (!find(from) || !find(to) || connected(from, to)) return false;
+  edges.push_back(Edge{from, to, std::move(label), true, false});
+  dirty = true;
+  return true;
+}
+
+bool Map::disconnect(NodeId from, NodeId to) {
+  std::size_t before = edges.size();
+  std::erase_if(edges, [&](const Edge& e) { return e.from == from && e.to == to; });
+  if (edges.size() == before) return false;
+  dirty = true;
+  return true;
+}
+
+bool Map::connected(NodeId from, NodeId to) const {
+  for (const Edge& e : edges)
+    if (e.from == from && e.to == to) return true;
+  return false;
+}
+
+Edge* Map::findEdge(NodeId from, NodeId to) {
+  for (Edge& e : edges)
+    if (e.from == from && e.to == to) return &e;
+  return nullptr;
+}
+
+std::ostream& operator<<(std::ostream& os, const Node& n) {
+  os << "node " << n.id << " \"" << n.title << "\" at (" << n.x << ", " << n.y << ") size (" << n.w << ", "
+     << n.h << ")";
+  if (n.accent != Accent::None) os << " " << accentName(n.accent);
+  if (n.collapsed) os << " collapsed";
+  if (!n.body.empty()) os << " body \"" << n.body << "\"";
+  if (!n.link.empty()) os << " link \"" << n.link << "\"";
+  for (const std::string& d : n.docs) os << " doc \"" << d << "\"";
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const Edge& e) {
+  os << "edge " << e.from << " -> " << e.to;
+  if (!e.label.empty()) os << " \"" << e.label << "\"";
+  if (!e.arrow) os << " noarrow";
+  if (e.dashed) os << " dashed";
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const Doc& d) {
+  return os << "doc \"" << d.name << "\" (" << d.bytes.size() << " bytes)";
+}
+
+}  // namespace velku

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "map/map.h"
+
+namespace velku {
+namespace {
+
+TEST(MapAdd, HandsOutIdsFromNextAndMarksDirty) {
+  Map m;
+  EXPECT_EQ(m.add(1, 2, "a", 208), 1u);
+  EXPECT_EQ(m.add(0, 0, "b", 150), 2u);
+  EXPECT_TRUE(m.dirty);
+  const Node* n = m.find(1);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->x, 1);
+  EXPECT_EQ(n->w, 208);
+  EXPECT_EQ(n->h, 46);
+  EXPECT_EQ(m.find(2)->w, 150);
+  EXPECT_EQ(m.indexOf(2), 1u);
+  EXPECT_EQ(m.indexOf(9), noPosition);
+}
+
+TEST(MapAdd, ContinuesAboveTheLargestIdRead) {
+  Map m;
+  std::string err;
+  ASSERT_TRUE(m.parse("velku mapper 1\nnext 3\nnode 7\nnode 2\n", err));
+  EXPECT_EQ(m.add(0, 0, "", 208), 8u);
+}
+
+TEST(MapAdd, NeverHandsOutZeroOrATakenId) {
+  Map m;
+  std::string err;
+  ASSERT_TRUE(m.parse("velku mapper 1\nnode 4294967295\nnode 1\n", err));
+  EXPECT_NE(m.next, 0u);
+  NodeId a = m.add(0, 0, "", 208);
+  NodeId b = m.add(0, 0, "", 208);
+  for (NodeId id : {a, b}) {
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, 1u);
+    EXPECT_NE(id, 4294967295u);
+  }
+  EXPECT_NE(a, b);
+  // Written and read back, the map is still loadable.
+  Map back;
+  ASSERT_TRUE(back.parse(m.serialize(), err)) << err;
+  EXPECT_EQ(back.nodes.size(), 4u);
+}
+
+TEST(MapAdd, SkipsIdsTakenByReinsertedNodes) {
+  Map m;
+  Node n;
+  n.id = 5;
+  m.reinsert(n, 0);
+  EXPECT_EQ(m.next, 6u);
+  m.next = 5;  // as a stale counter would be
+  EXPECT_EQ(m.add(0, 0, "", 208), 6u);
+}
+
+TEST(MapClear, ResetsEverything) {
+  Map m;
+  m.add(0, 0, "a", 208);
+  m.attach(1, "x.pdf", "bytes");
+  m.title = "t";
+  m.viewX = 3;
+  m.zoom = 2;
+  m.clear();
+  EXPECT_EQ(m, Map{});
+}
+
+TEST(MapConnect, RefusesSelfLinksZeroMissingAndDuplicates) {
+  Map m;
+  for (int i = 0; i < 5; ++i) m.add(0, 0, "", 208);
+  ASSERT_TRUE(m.connect(2, 3, "x"));
+  m.dirty = false;
+  EXPECT_FALSE(m.connect(5, 5, ""));
+  EXPECT_FALSE(m.connect(0, 5, ""));
+  EXPECT_FALSE(m.connect(5, 9, ""));
+  EXPECT_FALSE(m.connect(2, 3, ""));
+  EXPECT_FALSE(m.dirty);
+  EXPECT_TRUE(m.connect(3, 2, ""));
+  EXPECT_TRUE(m.dirty);
+  const Edge& e = m.edges.front();
+  EXPECT_EQ(e.label, "x");
+  EXPECT_TRUE(e.arrow);
+  EXPECT_FALSE(e.dashed);
+}
+
+TEST(MapConnect, DisconnectRemovesOnlyTheExactPair) {
+  Map m;
+  for (int i = 0; i < 3; ++i) m.add(0, 0, "", 208);
+  ASSERT_TRUE(m.connect(2, 3, ""));
+  ASSERT_TRUE(m.connect(1, 2, ""));
+  m.dirty = false;
+  EXPECT_FALSE(m.disconnect(3, 2));
+  EXPECT_FALSE(m.dirty);
+  EXPECT_TRUE(m.connected(2, 3));
+  EXPECT_FALSE(m.connected(3, 2));
+  EXPECT_EQ(m.findEdge(3, 2), nullptr);
+  ASSERT_NE(m.findEdge(1, 2), nullptr);
+  EXPECT_TRUE(m.disconnect(2, 3));
+  EXPECT_TRUE(m.dirty);
+  ASSERT_EQ(m.edges.size(), 1u);
+  EXPECT_EQ(m.edges[0].from, 1u);
+}
+
+TEST(Accent, NamesAndColoursWithUnknownValuesAsNone) {
+  EXPECT_STREQ(accentName(Accent::Gold), "gold");
+  EXPECT_STREQ(accentName(Accent::Dim), "dim");
+  EXPECT_EQ(accentColor(Accent::Oxblood), (Color{157, 52, 54, 255}));
+  EXPECT_STREQ(accentName(Accent(9)), "none");
+  EXPECT_EQ(accentColor(Accent(9)), (Color{33, 31, 38, 255}));
+}
+
+struct HeightCase {
+  const char* name;
+  std::string title;
+  std::string body;
+  int docs;
+  float expected;
+};
+
+class EstimateHeight : public testing::TestWithParam<HeightCase> {};
+
+// Node width 208, pad 11, title 19, body 13: 11 title bytes a line (186 /
+// 15.58), 17 body bytes a line (186 / 10.66).
+TEST_P(EstimateHeight, CountsLinesByBytes) {
+  const HeightCase& c = GetParam();
+  Node n;
+  n.w = 208;
+  n.title = c.title;
+  n.body = c.body;
+  n.docs.assign(std::size_t(c.docs), "d");
+  EXPECT_FLOAT_EQ(estimateHeight(n, 11, 19, 13), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EstimateHeight,
+    testing::Values(HeightCase{"Empty", "", "", 0, 46},
+                    HeightCase{"OneLine", "abc", "", 0, 49.55f},  // 22 + 27.55
+                    HeightCase{"LoneLineFeedIsOneLine", "\n", "", 0, 49.55f},
+                    HeightCase{"TrailingLineFeedAddsNothing", "abc\n", "", 0, 49.55f},
+                    HeightCase{"TwoLineFeedsAreTwoLines", "\n\n", "", 0, 22 + 2 * 27.55f},
+                    HeightCase{"TwentyThreeBytesTakeThreeLines", std::string(23, 'x'), "", 0, 22 + 3 * 27.55f},
+                    HeightCase{"BodyAddsItsLinesAndAHalf", "abc", "one\ntwo", 0, 49.55f + 1.45f * 13 * 2.45f},
+                    HeightCase{"DocumentsAddAFooter", "abc", "", 2, 49.55f + 1.2f * 13}),
+    [](const testing::TestParamInfo<HeightCase>& i) { return std::string(i.param.name); });
+
+TEST(EstimateHeightNarrow, UsesAtLeastTwentyUnitsOfWidth) {
+  Node n;
+  n.w = 10;  // 10 - 22 < 20: 20 units, 1 byte a line at size 19
+  n.title = "abc";
+  EXPECT_FLOAT_EQ(estimateHeight(n, 11, 19, 13), 22 + 3 * 27.55f);
+}
+
+}  // namespace
+}  // namespace velku
