@@ -1,0 +1,66 @@
+// ZIP archives held whole in memory: the reader (stored and deflated
+// members), the writer (stored members), CRC-32 and the inflate decoder.
+//
+//   [entries]  Entry, crcMatches
+//   [archive]  read (file and in-memory forms), write, build
+//   [codecs]   crc32, inflate
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velku::zip {
+
+// [entries] -----------------------------------------------------------------
+
+struct Entry {
+  std::string name;       // as stored in the archive, "/" as separator
+  std::string data;       // uncompressed content
+  std::uint32_t crc = 0;  // the CRC-32 the archive records for the member
+};
+
+// Whether the member's data has the CRC the archive records for it. The
+// reader does not check CRCs itself; callers that care ask here.
+[[nodiscard]] bool crcMatches(const Entry& e);
+
+// [archive] -----------------------------------------------------------------
+
+// Appends the file members (not the directories) of the archive at path.
+[[nodiscard]] bool read(const std::string& path, std::vector<Entry>& entries, std::string& err);
+
+// The same on an archive already in memory; label stands for the path in
+// the messages that name the file.
+[[nodiscard]] bool read(std::string_view bytes, const std::string& label, std::vector<Entry>& entries,
+                        std::string& err);
+
+// Writes the entries, stored, as an archive at path (through
+// writeFileAtomic, so a failed write leaves any old file as it was).
+[[nodiscard]] bool write(const std::string& path, const std::vector<Entry>& entries, std::string& err);
+
+// Builds the archive bytes that write puts in the file. Fails, naming path,
+// when the entries do not fit the format (a member of 4 GiB or more, an
+// offset past 32 bits, more than 65535 members).
+[[nodiscard]] bool build(const std::string& path, const std::vector<Entry>& entries, std::string& archive,
+                         std::string& err);
+
+// [codecs] -----------------------------------------------------------------
+
+// CRC-32 as ZIP and PNG use it (reflected 0xEDB88320, all-ones start,
+// complemented result); no bytes give 0.
+std::uint32_t crc32(const void* data, std::size_t size);
+// Continues a CRC over more bytes: crc32(a+b) == crc32Update(crc32(a), b).
+std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t size);
+
+inline constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
+
+// Decodes raw DEFLATE data and appends it to out. expected only sizes the
+// first reservation. Decoding fails once the output of this call would pass
+// limit bytes.
+[[nodiscard]] bool inflate(const void* data, std::size_t size, std::size_t expected, std::string& out,
+                           std::string& err, std::size_t limit = noLimit);
+
+}  // namespace velku::zip
