@@ -1,0 +1,1 @@
+velku_add_fuzzer(fuzz_map_parse SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_map_parse.cpp LIBS velku_map)
