@@ -1,0 +1,60 @@
+// The map file: a ZIP archive with the map's text form in the member "map"
+// and every embedded document stored as a member under "docs/".
+#include <unordered_set>
+
+#include "map/map.h"
+#include "zip/file.h"
+#include "zip/zip.h"
+
+namespace velku {
+namespace {
+
+constexpr std::string_view kDocsFolder = "docs/";
+
+// A node may only list documents the store has; the names of missing ones
+// are dropped, the others keep their order.
+void dropMissingDocs(Map& map) {
+  std::unordered_set<std::string> have;
+  for (const Doc& d : map.docs) have.insert(d.name);
+  for (Node& n : map.nodes) std::erase_if(n.docs, [&](const std::string& name) { return !have.count(name); });
+}
+
+}  // namespace
+
+bool Map::load(const std::string& path, std::string& err) {
+  std::vector<zip::Entry> entries;
+  if (!zip::read(path, entries, err)) return false;
+  const zip::Entry* text = nullptr;
+  for (const zip::Entry& e : entries)
+    if (e.name == "map") text = &e;  // the last one counts
+  if (!text) {
+    err = "no map inside " + path;
+    return false;
+  }
+  clear();
+  if (!parse(text->data, err)) return false;
+  for (zip::Entry& e : entries)
+    if (e.name.starts_with(kDocsFolder))
+      docs.push_back(Doc{safeName(e.name.substr(kDocsFolder.size())), std::move(e.data)});
+  dropMissingDocs(*this);
+  dirty = false;
+  return true;
+}
+
+bool Map::save(const std::string& path, std::string& err) {
+  std::vector<zip::Entry> entries;
+  entries.reserve(docs.size() + 1);
+  entries.push_back(zip::Entry{"map", serialize()});
+  for (const Doc& d : docs) entries.push_back(zip::Entry{std::string(kDocsFolder) + d.name, d.bytes});
+  if (!zip::write(path, entries, err)) return false;
+  dirty = false;
+  return true;
+}
+
+std::string readTextFile(const std::string& path, bool& ok) {
+  std::string bytes, err;
+  ok = readWholeFile(path, bytes, err);
+  return bytes;
+}
+
+}  // namespace velku

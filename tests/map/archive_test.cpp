@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "map/map.h"
+#include "zip/zip.h"
+
+namespace velku {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Archive : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string base = std::string(VELKU_BINARY_DIR) + "/archive-test-XXXXXX";
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    dir_ = base;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+
+  // An archive made by Python's zipfile from (name, bytes) pairs.
+  std::string pythonArchive(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string script = "import zipfile\nwith zipfile.ZipFile('" + at("py.vkmap") + "', 'w') as z:\n";
+    for (const auto& [name, bytes] : members) {
+      std::string hex;
+      for (unsigned char c : bytes) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+      script += "    z.writestr('" + name + "', bytes.fromhex('" + hex + "'), zipfile.ZIP_DEFLATED)\n";
+    }
+    std::ofstream(at("make.py")) << script;
+    EXPECT_EQ(std::system(("python3 '" + at("make.py") + "'").c_str()), 0);
+    return at("py.vkmap");
+  }
+
+  fs::path dir_;
+};
+
+// Two nodes joined by a link, a view, and documents on the first node.
+Map sample() {
+  Map m;
+  m.title = "Reading list";
+  m.viewX = -120;
+  m.viewY = 35.5f;
+  m.zoom = 1.25f;
+  const NodeId a = m.add(0, 0, "Sources", 208);
+  const NodeId b = m.add(260, 0, "Later", 208);
+  EXPECT_TRUE(m.connect(a, b, "then"));
+  std::string binary(200000, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = char((i * 7919) >> 3);
+  m.attach(a, "paper.pdf", binary);
+  m.attach(a, "notes.txt", "line\r\nline\n");
+  m.attach(b, "empty", "");
+  return m;
+}
+
+std::vector<zip::Entry> membersOf(const std::string& path) {
+  std::vector<zip::Entry> entries;
+  std::string err;
+  EXPECT_TRUE(zip::read(path, entries, err)) << err;
+  return entries;
+}
+
+TEST_F(Archive, SaveAndLoadRoundTrip) {
+  Map m = sample();
+  std::string err;
+  ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+  EXPECT_FALSE(m.dirty);
+  Map back;
+  back.add(1, 1, "to be replaced", 100);
+  ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+  EXPECT_FALSE(back.dirty);
+  EXPECT_EQ(back.nodes, m.nodes);
+  EXPECT_EQ(back.edges, m.edges);
+  EXPECT_EQ(back.docs, m.docs);
+  EXPECT_EQ(back.title, m.title);
+  EXPECT_EQ(back.next, m.next);
+  EXPECT_EQ(back.viewX, m.viewX);
+  EXPECT_EQ(back.viewY, m.viewY);
+  EXPECT_EQ(back.zoom, m.zoom);
+  ASSERT_TRUE(back.save(at("b.vkmap"), err)) << err;
+  std::ifstream a(at("a.vkmap"), std::ios::binary), b(at("b.vkmap"), std::ios::binary);
+  std::stringstream sa, sb;
+  sa << a.rdbuf();
+  sb << b.rdbuf();
+  EXPECT_EQ(sa.str(), sb.str());
+}
+
+TEST_F(Archive, WritesTheMapFirstThenEveryDocumentInStoreOrder) {
+  Map m = sample();
+  m.docs.push_back(Doc{"notes.txt", "a second one of the same name"});
+  m.docs.push_back(Doc{"orphan.bin", "no node names it"});
+  std::string err;
+  ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+  const auto members = membersOf(at("a.vkmap"));
+  std::vector<std::string> names;
+  for (const auto& e : members) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"map", "docs/paper.pdf", "docs/notes.txt", "docs/empty",
+                                             "docs/notes.txt", "docs/orphan.bin"}));
+  EXPECT_EQ(members[0].data, m.serialize());
+  Map back;
+  ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+  EXPECT_EQ(back.docs, m.docs);
+}
+
+TEST_F(Archive, MapWithoutDocumentsHasTheSingleMemberMap) {
+  Map m;
+  m.add(0, 0, "alone", 208);
+  std::string err;
+  ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+  const auto members = membersOf(at("a.vkmap"));
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].name, "map");
+}
+
+// Python's zipfile writes deflated members, a "docs/" folder member, a
+// nested document, a stray member, and two "map" members (the last counts).
+TEST_F(Archive, LoadsArchivesOfOtherTools) {
+  const std::string text =
+      "velku mapper 1\nnext 3\n\nnode 1\n  title Kept\n  doc a.txt\n  doc gone.pdf\n  doc sub_b.txt\n";
+  const std::string path = pythonArchive({{"map", "velku mapper 1\nnode 7\n  title Stale\n"},
+                                          {"docs/", ""},
+                                          {"docs/a.txt", "alpha"},
+                                          {"docs/sub/b.txt", "beta"},
+                                          {"docs/unnamed.bin", "kept anyway"},
+                                          {"readme.txt", "ignored"},
+                                          {"map", text}});
+  Map m;
+  std::string err;
+  ASSERT_TRUE(m.load(path, err)) << err;
+  ASSERT_EQ(m.nodes.size(), 1u);
+  EXPECT_EQ(m.nodes[0].title, "Kept");
+  EXPECT_EQ(m.nodes[0].docs, (std::vector<std::string>{"a.txt", "sub_b.txt"}));
+  EXPECT_EQ(m.docs, (std::vector<Doc>{{"a.txt", "alpha"}, {"sub_b.txt", "beta"}, {"unnamed.bin", "kept anyway"}}));
+  EXPECT_FALSE(m.dirty);
+}
+
+TEST_F(Archive, LoadFailuresLeaveTheirMessages) {
+  Map m;
+  std::string err;
+  EXPECT_FALSE(m.load(pythonArchive({{"docs/a.txt", "alpha"}}), err));
+  EXPECT_EQ(err, "no map inside " + at("py.vkmap"));
+  EXPECT_FALSE(m.load(pythonArchive({{"map", "not a map"}}), err));
+  EXPECT_EQ(err, "not a velku map");
+  EXPECT_FALSE(m.load(at("missing.vkmap"), err));
+  EXPECT_EQ(err, "cannot read " + at("missing.vkmap"));
+}
+
+TEST_F(Archive, AFailedLoadBeforeParsingLeavesTheMapAlone) {
+  Map m = sample();
+  const Map before = m;
+  std::string err;
+  EXPECT_FALSE(m.load(pythonArchive({{"docs/a.txt", "alpha"}}), err));
+  EXPECT_EQ(m.nodes, before.nodes);
+  EXPECT_EQ(m.docs, before.docs);
+}
+
+TEST_F(Archive, AFailedSaveKeepsTheOldFileAndTheDirtyFlag) {
+  Map m = sample();
+  std::string err;
+  ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+  fs::create_directory(at("a.vkmap.tmp"));
+  m.add(5, 5, "unsaved", 208);
+  EXPECT_FALSE(m.save(at("a.vkmap"), err));
+  EXPECT_EQ(err, "cannot write " + at("a.vkmap"));
+  EXPECT_TRUE(m.dirty);
+  Map back;
+  ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+  EXPECT_EQ(back.nodes.size(), 2u);
+}
+
+TEST_F(Archive, ReadTextFileTellsWhetherItCouldRead) {
+  std::ofstream(at("t"), std::ios::binary) << std::string("a\r\nb\0c", 6);
+  std::ofstream(at("empty"), std::ios::binary);
+  bool ok = false;
+  EXPECT_EQ(readTextFile(at("t"), ok), std::string("a\r\nb\0c", 6));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(readTextFile(at("empty"), ok), "");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(readTextFile(at("missing"), ok), "");
+  EXPECT_FALSE(ok);
+}
+
+}  // namespace
+}  // namespace velku
