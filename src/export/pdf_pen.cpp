@@ -1,0 +1,72 @@
+// Pen: path, paint and text operators of a page's content stream.
+#include "export/pdf_pen.h"
+
+namespace velku {
+
+std::string rgb(Color c) {
+  return fmt(c.r / 255.0f) + " " + fmt(c.g / 255.0f) + " " + fmt(c.b / 255.0f);
+}
+
+void Pen::numbers(std::initializer_list<float> values, std::string_view op) {
+  for (float v : values) {
+    appendFmt(out, v);
+    out += ' ';
+  }
+  out += op;
+  out += '\n';
+}
+
+void Pen::moveTo(float x, float y) { numbers({x, y}, "m"); }
+void Pen::lineTo(float x, float y) { numbers({x, y}, "l"); }
+void Pen::curveTo(float x1, float y1, float x2, float y2, float x3, float y3) {
+  numbers({x1, y1, x2, y2, x3, y3}, "c");
+}
+void Pen::rect(float x, float y, float w, float h) { numbers({x, y, w, h}, "re"); }
+
+void Pen::fill(Color c) { out += rgb(c) + " rg\nf\n"; }
+void Pen::fillColor(Color c) { out += rgb(c) + " rg\n"; }
+
+void Pen::stroke(Color c, float width) {
+  out += rgb(c) + " RG\n";
+  numbers({width}, "w\nS");
+}
+
+void Pen::fillStroke(Color fillC, Color strokeC, float width) {
+  out += rgb(fillC) + " rg\n" + rgb(strokeC) + " RG\n";
+  numbers({width}, "w\nB");
+}
+
+void Pen::dashed() {
+  out += '[';
+  appendFmt(out, 3);
+  out += ' ';
+  appendFmt(out, 2.5);
+  out += "] 0 d\n";
+}
+
+void Pen::text(Face& face, float size, float x, float y, std::string_view text, Color c) {
+  if (text.empty()) return;
+  const PdfRun run = face.shape(text);
+  if (run.tj.empty()) return;
+  out += "BT\n" + rgb(c) + " rg\n/" + face.resName + " ";
+  appendFmt(out, size);
+  out += " Tf\n1 0 0 1 ";
+  numbers({x, y}, "Tm");
+  out += '[' + run.tj + "] TJ\nET\n";
+}
+
+void Pen::roundedBox(float l, float r, float b, float t, float rho) {
+  const float k = 0.5523f * rho;
+  moveTo(l + rho, b);
+  lineTo(r - rho, b);
+  curveTo(r - rho + k, b, r, b + rho - k, r, b + rho);
+  lineTo(r, t - rho);
+  curveTo(r, t - rho + k, r - rho + k, t, r - rho, t);
+  lineTo(l + rho, t);
+  curveTo(l + rho - k, t, l, t - rho + k, l, t - rho);
+  lineTo(l, b + rho);
+  curveTo(l, b + rho - k, l + rho - k, b, l + rho, b);
+  closePath();
+}
+
+}  // namespace velku

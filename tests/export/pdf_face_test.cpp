@@ -1,0 +1,249 @@
+#include "export/pdf_face.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+
+namespace velku {
+namespace {
+
+class FaceTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(FT_Init_FreeType(&library), 0); }
+  void TearDown() override {
+    face.release();
+    FT_Done_FreeType(library);
+  }
+  void load(const std::string& path) {
+    std::string err;
+    ASSERT_TRUE(face.load(library, path, "F1", "VelkuSerif", err)) << err;
+  }
+  std::string written() {
+    Writer w;
+    for (int i = 0; i < 5; ++i) w.reserve();
+    face.type0Obj = 1, face.cidObj = 2, face.descObj = 3, face.fileObj = 4, face.cmapObj = 5;
+    face.write(w);
+    return w.out;
+  }
+  FT_Library library = nullptr;
+  Face face;
+};
+
+struct LoadFailure {
+  const char* name;
+  std::string content;  // written to the font file; "-" for no file at all
+  const char* message;
+};
+
+class FaceLoad : public FaceTest, public testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(FaceLoad, ReportsUnusableFile) {
+  test::TempDir dir;
+  const std::string path = dir.file("font.ttf");
+  if (GetParam().content != "-") test::writeFile(path, GetParam().content);
+  std::string err;
+  EXPECT_FALSE(face.load(library, path, "F1", "VelkuSerif", err));
+  EXPECT_EQ(err, GetParam().message + path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FaceLoad,
+    testing::Values(LoadFailure{"Missing", "-", "cannot read font: "},
+                    LoadFailure{"Empty", "", "cannot read font: "},
+                    LoadFailure{"NotAFont", "this is not a font file", "not a usable font: "},
+                    LoadFailure{"BrokenCollection", std::string("ttcf\0\1\0\0garbage", 15),
+                                "cannot take a font out of the collection: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaceTest, EmptyPathIsUnreadable) {
+  std::string err;
+  EXPECT_FALSE(face.load(library, "", "F1", "VelkuSerif", err));
+  EXPECT_EQ(err, "cannot read font: ");
+}
+
+TEST_F(FaceTest, ShapesOneHexDigitQuadPerGlyph) {
+  load(test::serifFont);
+  const PdfRun run = face.shape("mum");
+  ASSERT_EQ(run.tj.size(), 2u + 12u) << run.tj;
+  EXPECT_EQ(run.tj.front(), '<');
+  EXPECT_EQ(run.tj.substr(1, 4), run.tj.substr(9, 4));  // both m are one glyph
+  EXPECT_EQ(face.widths.size(), 2u);
+  EXPECT_FLOAT_EQ(run.width, 2 * face.widths.begin()->second + std::next(face.widths.begin())->second);
+}
+
+TEST_F(FaceTest, KerningBecomesTjAdjustment) {
+  load(test::serifFont);
+  const PdfRun run = face.shape("AV");
+  // <A glyph> kern <V glyph>: the adjustment sits between two hex strings.
+  ASSERT_EQ(run.tj.front(), '<');
+  const std::size_t close = run.tj.find('>');
+  ASSERT_EQ(close, 5u) << run.tj;
+  const std::size_t open = run.tj.find(" <");
+  ASSERT_NE(open, std::string::npos) << run.tj;
+  const double kern = std::stod(run.tj.substr(close + 1, open - close - 1));
+  EXPECT_GT(kern, 0);
+  int nominal = 0;
+  for (const auto& [glyph, width] : face.widths) nominal += width;
+  EXPECT_NEAR(run.width, nominal - kern, 0.01);
+}
+
+TEST_F(FaceTest, ShapingTwiceAddsNothing) {
+  load(test::serifFont);
+  face.shape("word");
+  const auto widths = face.widths;
+  const auto unicode = face.unicode;
+  face.shape("word");
+  EXPECT_EQ(face.widths, widths);
+  EXPECT_EQ(face.unicode, unicode);
+}
+
+TEST_F(FaceTest, EmptyTextShapesToNothing) {
+  load(test::serifFont);
+  const PdfRun run = face.shape("");
+  EXPECT_EQ(run.tj, "");
+  EXPECT_EQ(run.width, 0);
+  EXPECT_TRUE(face.widths.empty());
+}
+
+TEST_F(FaceTest, LigatureStandsForItsWholeCluster) {
+  load(test::serifFont);
+  face.shape("office");
+  // "ffi" (or "ff" and "i", or "f", "fi") must read back as the letters.
+  std::u32string back;
+  for (const auto& [glyph, chars] : face.unicode) back += chars;
+  std::u32string sorted = back;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, U"ceffio");
+  EXPECT_LT(face.unicode.size(), 6u) << "the font set no ligature";
+}
+
+TEST_F(FaceTest, MissingCharacterIsGlyphZeroMappedToItself) {
+  load(test::serifFont);
+  face.shape("\xF0\x9F\x98\x80");  // U+1F600, not in the font
+  ASSERT_EQ(face.unicode.count(0), 1u);
+  EXPECT_EQ(face.unicode[0], U"\U0001F600");
+  EXPECT_NE(face.toUnicode().find("<0000> <D83DDE00>\n"), std::string::npos);
+}
+
+TEST_F(FaceTest, CombiningMarksPairWithTheirGlyphs) {
+  load(test::serifFont);
+  face.shape("q\xCC\x81");  // q + combining acute: no precomposed glyph exists
+  std::u32string all;
+  for (const auto& [glyph, chars] : face.unicode) all += chars;
+  EXPECT_EQ(all.size(), 2u);
+}
+
+TEST(Utf8, DecodesLeniently) {
+  EXPECT_EQ(decodeUtf8("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), U"A\u00E9\u20AC\U0001F600");
+  EXPECT_EQ(decodeUtf8("\xC3"), U"\u0003");        // cut off: uses what is there
+  EXPECT_EQ(decodeUtf8("\x80"), std::u32string(1, 0x80));  // stray continuation byte
+}
+
+TEST_F(FaceTest, WidthArrayGroupsConsecutiveGlyphs) {
+  face.widths = {{3, 600}, {4, 500}, {10, 700}};
+  EXPECT_EQ(face.widthArray(), "3 [ 600 500 ] 10 [ 700 ] ");
+}
+
+TEST_F(FaceTest, ToUnicodeComesInBlocksOfAHundred) {
+  for (std::uint32_t g = 1; g <= 250; ++g) face.unicode[g] = std::u32string(1, 0x40 + g);
+  const std::string cmap = face.toUnicode();
+  const auto at100 = cmap.find("100 beginbfchar\n<0001> <0041>\n");
+  ASSERT_NE(at100, std::string::npos);
+  const auto second = cmap.find("100 beginbfchar\n<0065> <00A5>\n", at100 + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(cmap.find("50 beginbfchar\n<00C9> <0109>\n", second), std::string::npos);
+  std::size_t blocks = 0;
+  for (auto at = cmap.find("beginbfchar"); at != std::string::npos; at = cmap.find("beginbfchar", at + 1))
+    ++blocks;
+  EXPECT_EQ(blocks, 3u);
+}
+
+TEST_F(FaceTest, ToUnicodeWritesLigatureAsItsLetters) {
+  face.unicode[7] = U"ffl";
+  EXPECT_NE(face.toUnicode().find("1 beginbfchar\n<0007> <00660066006C>\nendbfchar\n"),
+            std::string::npos);
+}
+
+TEST_F(FaceTest, UnusedFaceIsWrittenWithEmptyTables) {
+  load(test::serifFont);
+  const std::string out = written();
+  EXPECT_NE(out.find("/DW 600 /W [ ] /CIDToGIDMap /Identity >>"), std::string::npos);
+  const std::string cmap = face.toUnicode();
+  EXPECT_EQ(cmap.size(), 234u + 62u);
+  EXPECT_EQ(cmap.substr(234), "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+}
+
+TEST_F(FaceTest, TrueTypeIsWrittenAsCidFontType2) {
+  load(test::serifFont);
+  face.shape("A");
+  const std::string out = written();
+  EXPECT_EQ(out.find("1 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /VelkuSerif /Encoding "
+                     "/Identity-H /DescendantFonts [ 2 0 R ] /ToUnicode 5 0 R >>\nendobj\n"),
+            0u);
+  EXPECT_NE(out.find("2 0 obj\n<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VelkuSerif "
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                     "/FontDescriptor 3 0 R /DW 600 /W [ "),
+            std::string::npos);
+  EXPECT_NE(out.find("/CIDToGIDMap /Identity >>"), std::string::npos);
+  EXPECT_NE(out.find("/ItalicAngle 0 /Ascent "), std::string::npos);
+  EXPECT_NE(out.find("/CapHeight 700 /StemV 80 /FontFile2 4 0 R >>"), std::string::npos);
+  EXPECT_NE(out.find("4 0 obj\n<< /Length1 " + std::to_string(face.bytes.size()) +
+                     " /Length " + std::to_string(face.bytes.size()) + " >>"),
+            std::string::npos);
+  EXPECT_NE(out.find("5 0 obj\n<<  /Length "), std::string::npos);
+}
+
+TEST_F(FaceTest, CffIsWrittenAsCidFontType0) {
+  const std::string otf = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+  if (test::readFile(otf).substr(0, 4) != "OTTO") GTEST_SKIP() << "no OpenType CFF font here";
+  load(otf);
+  EXPECT_TRUE(face.isCff());
+  const std::string out = written();
+  EXPECT_NE(out.find("/Subtype /CIDFontType0 "), std::string::npos);
+  EXPECT_EQ(out.find("/CIDToGIDMap"), std::string::npos);
+  EXPECT_NE(out.find("/FontFile3 4 0 R"), std::string::npos);
+  EXPECT_NE(out.find("4 0 obj\n<< /Subtype /OpenType /Length "), std::string::npos);
+}
+
+// A collection holding one face: the "ttcf" header and one offset, then the
+// font with every table offset moved by the header's 16 bytes.
+std::string collectionOf(const std::string& font) {
+  std::string ttc("ttcf\0\1\0\0\0\0\0\1\0\0\0\x10", 16);
+  std::string body = font;
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(body[at])) << 8 |
+           static_cast<unsigned char>(body[at + 1]);
+  };
+  const unsigned tables = u16(4);
+  for (unsigned t = 0; t < tables; ++t) {
+    const std::size_t at = 12 + 16 * t + 8;
+    std::uint32_t offset = u16(at) << 16 | u16(at + 2);
+    offset += 16;
+    for (int i = 0; i < 4; ++i) body[at + i] = static_cast<char>(offset >> (24 - 8 * i));
+  }
+  return ttc + body;
+}
+
+TEST_F(FaceTest, CollectionIsEmbeddedAsItsFirstFace) {
+  test::TempDir dir;
+  const std::string path = dir.file("serif.ttc");
+  test::writeFile(path, collectionOf(test::readFile(test::serifFont)));
+  load(path);
+  EXPECT_NE(face.bytes.substr(0, 4), "ttcf");
+  EXPECT_FALSE(face.isCff());
+  const PdfRun fromCollection = face.shape("Wayfarer office AV");
+
+  Face plain;
+  std::string err;
+  ASSERT_TRUE(plain.load(library, test::serifFont, "F2", "VelkuMono", err)) << err;
+  const PdfRun fromFont = plain.shape("Wayfarer office AV");
+  EXPECT_EQ(fromCollection.tj, fromFont.tj);
+  EXPECT_EQ(fromCollection.width, fromFont.width);
+  EXPECT_EQ(face.ftFace->num_glyphs, plain.ftFace->num_glyphs);
+  plain.release();
+}
+
+}  // namespace
+}  // namespace velku
