@@ -1,0 +1,170 @@
+// Config: loading the settings file line by line, limiting the few values
+// that must stay in range, and writing the file back with its comments.
+#include "text/config.h"
+
+#include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_stdinc.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string_view>
+
+#include "map/map.h"
+
+namespace velku {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+struct StringKey { const char* key; std::string Config::*field; };
+struct FloatKey { const char* key; float Config::*field; };
+struct BoolKey { const char* key; bool Config::*field; };
+
+constexpr StringKey kStringKeys[] = {
+    {"serif_font", &Config::serif_font},
+    {"mono_font", &Config::mono_font},
+    {"features", &Config::features},
+};
+
+constexpr FloatKey kFloatKeys[] = {
+    {"title_size", &Config::title_size},
+    {"body_size", &Config::body_size},
+    {"ui_font_size", &Config::ui_font_size},
+    {"weight", &Config::weight},
+    {"gamma", &Config::gamma},
+    {"node_width", &Config::node_width},
+    {"node_min_height", &Config::node_min_height},
+    {"node_pad", &Config::node_pad},
+    {"zoom", &Config::zoom},
+    {"tidy_gap_x", &Config::tidy_gap_x},
+    {"tidy_gap_y", &Config::tidy_gap_y},
+    {"pdf_margin_pt", &Config::pdf_margin_pt},
+};
+
+constexpr BoolKey kBoolKeys[] = {
+    {"dots", &Config::dots},
+    {"zen", &Config::zen},
+    {"curved_edges", &Config::curved_edges},
+    {"show_bodies", &Config::show_bodies},
+    {"splash", &Config::splash},
+    {"pdf_a4", &Config::pdf_a4},
+    {"pdf_landscape", &Config::pdf_landscape},
+};
+
+void setValue(Config& c, std::string_view key, const std::string& value) {
+  for (const auto& k : kStringKeys)
+    if (key == k.key) return void(c.*k.field = value);
+  for (const auto& k : kFloatKeys)
+    if (key == k.key) return void(c.*k.field = std::strtof(value.c_str(), nullptr));
+  for (const auto& k : kBoolKeys)
+    if (key == k.key) return void(c.*k.field = value == "1" || value == "true" || value == "yes");
+  if (key == "splash_ms") c.splash_ms = std::atoi(value.c_str());
+}
+
+void readLine(Config& c, std::string_view line) {
+  line = trim(line);
+  if (line.empty() || line.front() == '#') return;
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return;
+  setValue(c, trim(line.substr(0, eq)), std::string(trim(line.substr(eq + 1))));
+}
+
+// strtof reads "nan" and "inf": a value that is not finite is as much out of
+// range as one below the floor.
+void floorAt(float& v, float floor) {
+  if (!std::isfinite(v) || v < floor) v = floor;
+}
+
+void limit(Config& c) {
+  floorAt(c.title_size, 6);
+  floorAt(c.body_size, 6);
+  floorAt(c.node_width, 60);
+  if (!(c.zoom >= 0.1f && c.zoom <= 8)) c.zoom = 1;  // NaN fails both tests
+}
+
+}  // namespace
+
+bool Config::load(const std::string& path) {
+  bool ok = false;
+  std::string text = readTextFile(path, ok);
+  if (!ok) return false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    readLine(*this, rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  limit(*this);
+  return true;
+}
+
+std::string settingsText(const Config& c) {
+  std::ostringstream o;
+  o.imbue(std::locale::classic());  // a full stop as decimal separator everywhere
+  o << "# velku mapper. Written on exit; edit it while the map is closed.\n"
+    << "# Empty font paths mean discover one -- see findSystemFont.\n"
+    << "serif_font = " << c.serif_font << "\n"
+    << "mono_font = " << c.mono_font << "\n"
+    << "title_size = " << c.title_size << "\n"
+    << "body_size = " << c.body_size << "\n"
+    << "ui_font_size = " << c.ui_font_size << "\n"
+    << "weight = " << c.weight << "\n"
+    << "gamma = " << c.gamma << "\n"
+    << "features = " << c.features << "\n"
+    << "\n"
+    << "# The canvas. node_width sets where titles wrap, which is the one\n"
+    << "# number that decides how a map reads.\n"
+    << "node_width = " << c.node_width << "\n"
+    << "node_min_height = " << c.node_min_height << "\n"
+    << "node_pad = " << c.node_pad << "\n"
+    << "zoom = " << c.zoom << "\n"
+    << "dots = " << int(c.dots) << "\n"
+    << "zen = " << int(c.zen) << "\n"
+    << "curved_edges = " << int(c.curved_edges) << "\n"
+    << "show_bodies = " << int(c.show_bodies) << "\n"
+    << "tidy_gap_x = " << c.tidy_gap_x << "\n"
+    << "tidy_gap_y = " << c.tidy_gap_y << "\n"
+    << "\n"
+    << "# The startup mark. splash_ms is how long it lingers.\n"
+    << "splash = " << int(c.splash) << "\n"
+    << "splash_ms = " << c.splash_ms << "\n"
+    << "\n"
+    << "# Printing. Ink on cream, landscape by default.\n"
+    << "pdf_margin_pt = " << c.pdf_margin_pt << "\n"
+    << "pdf_a4 = " << int(c.pdf_a4) << "\n"
+    << "pdf_landscape = " << int(c.pdf_landscape) << "\n";
+  return o.str();
+}
+
+// Written in place rather than through a temporary file: a settings file the
+// user made read-only must stay as it is.
+bool Config::save(const std::string& path) const {
+  std::ofstream out(path, std::ios::out | std::ios::trunc);
+  if (!out) return false;
+  std::string text = settingsText(*this);
+  out.write(text.data(), std::streamsize(text.size()));
+  out.close();
+  return bool(out);
+}
+
+std::string prefFolder() {
+  char* p = SDL_GetPrefPath("oskavel", "velku-mapper");
+  if (!p) return "";
+  std::string path = p;
+  SDL_free(p);
+  return path;
+}
+
+std::string prefFile(const std::string& prefPath, const std::string& name) {
+  return prefPath.empty() ? name : prefPath + name;
+}
+
+}  // namespace velku

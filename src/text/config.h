@@ -1,0 +1,56 @@
+// The settings file: the values in memory with their defaults, loading them
+// from the hand-editable text file and writing it back whole.
+#pragma once
+
+#include <string>
+
+namespace velku {
+
+// The settings, named by their keys in the file and kept in the file's order.
+struct Config {
+  std::string serif_font;             // face for titles and print; empty: discover
+  std::string mono_font;              // face for bodies and the interface; empty: discover
+  float title_size = 19;              // pixels at zoom 1
+  float body_size = 13;               // pixels at zoom 1
+  float ui_font_size = 11.5f;         // pixels at display scale 1
+  float weight = 400;                 // OpenType weight of the serif faces
+  float gamma = 1.18f;                // exponent of the glyph coverage table
+  std::string features = "calt,liga,kern";  // OpenType features for shaping
+  float node_width = 208;             // world units; where titles wrap
+  float node_min_height = 46;         // world units
+  float node_pad = 11;                // world units; inner margin of a node
+  float zoom = 1;                     // start zoom; the live zoom is saved at exit
+  bool dots = true;                   // dotted canvas background
+  bool zen = false;                   // hide the menu bar
+  bool curved_edges = true;           // links as curves
+  bool show_bodies = true;            // node bodies on the canvas
+  float tidy_gap_x = 74;              // world units
+  float tidy_gap_y = 18;              // world units
+  bool splash = true;                 // show the startup mark
+  int splash_ms = 1200;               // how long the mark stays
+  float pdf_margin_pt = 36;           // page margin in points
+  bool pdf_a4 = false;                // A4 paper
+  bool pdf_landscape = true;          // landscape pages
+
+  // Overlays what the file at path says on the values in memory. False when
+  // the file cannot be read; then nothing changes.
+  [[nodiscard]] bool load(const std::string& path);
+  // Rewrites the whole file, comments included. False when it cannot be written.
+  [[nodiscard]] bool save(const std::string& path) const;
+};
+
+// The settings file's name inside the preferences folder.
+inline constexpr const char* kSettingsName = "velku-mapper.cfg";
+
+// The per-user preferences folder (created by SDL when missing), ending with
+// the folder separator; empty when SDL cannot provide one.
+std::string prefFolder();
+
+// name inside the preferences folder prefPath, or name alone (relative to the
+// working folder) when prefPath is empty.
+std::string prefFile(const std::string& prefPath, const std::string& name);
+
+// The settings text that save writes for c.
+std::string settingsText(const Config& c);
+
+}  // namespace velku

@@ -1,0 +1,470 @@
+// TextEngine: [faces] loading a font into a slot, its weight and metrics;
+// [shaping] HarfBuzz with the line cache; [glyphs] rasterising into the atlas.
+#include "text/text_engine.h"
+
+#include <SDL3/SDL_properties.h>
+#include <SDL3/SDL_render.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
+#include <hb.h>
+
+#include "map/map.h"
+
+namespace velku {
+namespace {
+
+constexpr int kAtlasStart = 1024;    // side of the first atlas
+constexpr int kAtlasLimit = 4096;    // no atlas grows past this side
+constexpr size_t kLineCacheMax = 8192;
+constexpr int kMaxPpem = 0xFFFF;     // FreeType's largest pixel size
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+bool fail(std::string& err, std::string message) {
+  err = std::move(message);
+  return false;
+}
+
+}  // namespace
+
+struct FaceData {
+  FT_Face ftFace = nullptr;
+  hb_font_t* hbFont = nullptr;
+  hb_face_t* hbFace = nullptr;
+  hb_blob_t* hbBlob = nullptr;
+  std::string bytes;  // the font file; FreeType and HarfBuzz read it in place
+  float ppem = 0;
+  std::unordered_map<uint64_t, GlyphImage> glyphs;  // glyph index * 256 + quarter
+  std::unordered_map<std::string, ShapedLine, TextHash, std::equal_to<>> lines;
+};
+
+struct TextEngine::Impl {
+  FT_Library library = nullptr;
+  hb_buffer_t* buffer = nullptr;
+  std::array<FaceData, kFaceSlots> faces;
+  int atlasX = 1, atlasY = 1;   // next free place: on the shelf, top of the shelf
+  int shelfHeight = 0;          // tallest glyph on the current shelf
+  bool atlasFull = false;       // a glyph did not fit since the last reset
+  std::vector<uint8_t> staging;
+  std::array<uint8_t, 256> gammaTable{};
+  std::vector<hb_feature_t> features;
+  int atlasSide = kAtlasStart;  // the atlas is atlasSide pixels square
+  int atlasMax = kAtlasLimit;   // largest side the renderer takes, up to the limit
+  bool frameStartedEmpty = true;  // nothing was in the atlas when this frame began
+  bool ready = false;           // init went through
+};
+
+const ShapedLine TextEngine::kEmpty{};
+
+std::array<uint8_t, 256> gammaTable(float gamma) {
+  if (!(gamma > 0) || !std::isfinite(gamma)) gamma = 1;  // powf(0, -g) is infinite
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    float v = std::pow(i / 255.f, gamma) * 255 + 0.5f;
+    t[i] = uint8_t(std::clamp(v, 0.f, 255.f));
+  }
+  return t;
+}
+
+namespace {
+
+// ---- [faces]
+
+void emptyFace(FaceData& f) {
+  if (f.hbFont) hb_font_destroy(f.hbFont);
+  if (f.hbFace) hb_face_destroy(f.hbFace);
+  if (f.hbBlob) hb_blob_destroy(f.hbBlob);
+  if (f.ftFace) FT_Done_Face(f.ftFace);
+  f.hbFont = nullptr;
+  f.hbFace = nullptr;
+  f.hbBlob = nullptr;
+  f.ftFace = nullptr;
+  f.bytes.clear();
+  f.glyphs.clear();
+  f.lines.clear();
+}
+
+// The pixel size FreeType is asked for: rounded, at least 6, and never a
+// float that is out of an integer's range (settings may say "inf").
+int pixelsPerEm(float size) {
+  float s = size + 0.5f;
+  if (!(s >= 6)) return 6;
+  if (s > kMaxPpem) return kMaxPpem;
+  return int(s);
+}
+
+// The weight as a 16.16 design coordinate within the axis.
+FT_Fixed weightCoordinate(float weight, const FT_Var_Axis& axis) {
+  double v = double(weight) * 65536.0;
+  if (std::isnan(v)) return axis.def;
+  return FT_Fixed(std::clamp(v, double(axis.minimum), double(axis.maximum)));
+}
+
+void applyWeight(FT_Library lib, FaceData& f, float weight) {
+  if (!(f.ftFace->face_flags & FT_FACE_FLAG_MULTIPLE_MASTERS)) return;
+  FT_MM_Var* mm = nullptr;
+  if (FT_Get_MM_Var(f.ftFace, &mm) || !mm) return;
+  std::vector<FT_Fixed> coords(mm->num_axis);
+  float applied = weight;
+  for (FT_UInt i = 0; i < mm->num_axis; ++i) {
+    const FT_Var_Axis& axis = mm->axis[i];
+    bool isWeight = axis.tag == FT_MAKE_TAG('w', 'g', 'h', 't');
+    coords[i] = isWeight ? weightCoordinate(weight, axis) : axis.def;
+    if (isWeight) applied = float(coords[i]) / 65536.f;
+  }
+  FT_Set_Var_Design_Coordinates(f.ftFace, mm->num_axis, coords.data());
+  FT_Done_MM_Var(lib, mm);
+  hb_variation_t v{HB_TAG('w', 'g', 'h', 't'), applied};
+  hb_font_set_variations(f.hbFont, &v, 1);
+}
+
+FaceMetrics readMetrics(FT_Face face, bool wasLoaded) {
+  FaceMetrics m;
+  m.loaded = wasLoaded;
+  const FT_Size_Metrics& s = face->size->metrics;
+  m.ascent = float(s.ascender) / 64;
+  m.descent = float(-s.descender) / 64;
+  m.lineHeight = float(s.height) / 64;
+  m.xHeight = FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0
+                  ? float(face->glyph->metrics.height) / 64
+                  : 0.52f * m.ascent;
+  m.loaded = true;
+  return m;
+}
+
+void createHarfBuzzFont(FaceData& f, int ppem) {
+  f.hbBlob = hb_blob_create(f.bytes.data(), unsigned(f.bytes.size()), HB_MEMORY_MODE_READONLY,
+                            nullptr, nullptr);
+  f.hbFace = hb_face_create(f.hbBlob, 0);
+  f.hbFont = hb_font_create(f.hbFace);
+  hb_font_set_scale(f.hbFont, ppem * 64, ppem * 64);
+  hb_font_set_ppem(f.hbFont, unsigned(ppem), unsigned(ppem));
+}
+
+// ---- [shaping]
+
+ShapedLine shapeText(hb_buffer_t* buf, hb_font_t* font, const std::vector<hb_feature_t>& features,
+                     std::string_view text) {
+  ShapedLine line;
+  if (text.empty()) {
+    line.penX.push_back(0);
+    return line;
+  }
+  std::string copy(text);
+  bool hadTab = false;
+  for (char& c : copy)
+    if (c == '\t') c = ' ', hadTab = true;
+  hb_buffer_clear_contents(buf);
+  hb_buffer_add_utf8(buf, copy.data(), int(copy.size()), 0, int(copy.size()));
+  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buf);
+  hb_shape(font, buf, features.empty() ? nullptr : features.data(), unsigned(features.size()));
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+  line.glyphs.reserve(n);
+  line.penX.reserve(n + 1);
+  float pen = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    line.penX.push_back(pen);
+    line.glyphs.push_back({info[i].codepoint, pos[i].x_offset / 64.f, pos[i].y_offset / 64.f,
+                           info[i].cluster});
+    bool isTab = hadTab && info[i].cluster < text.size() && text[info[i].cluster] == '\t';
+    pen += pos[i].x_advance / 64.f * (isTab ? 4 : 1);
+  }
+  line.penX.push_back(pen);
+  return line;
+}
+
+// ---- [glyphs]
+
+// Coverage of pixel x in one bitmap row, or -1 for a pixel mode we cannot read.
+int coverage(const FT_Bitmap& bm, const uint8_t* row, unsigned x) {
+  switch (bm.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY: return row[x];
+    case FT_PIXEL_MODE_MONO: return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+    case FT_PIXEL_MODE_BGRA: return row[x * 4 + 3];
+    default: return -1;
+  }
+}
+
+bool readableMode(const FT_Bitmap& bm) {
+  return bm.pixel_mode == FT_PIXEL_MODE_GRAY || bm.pixel_mode == FT_PIXEL_MODE_MONO ||
+         bm.pixel_mode == FT_PIXEL_MODE_BGRA;
+}
+
+const uint8_t* bitmapRow(const FT_Bitmap& bm, unsigned y) {
+  // A negative pitch means the rows run upward in memory.
+  return bm.pitch >= 0 ? bm.buffer + size_t(y) * size_t(bm.pitch)
+                       : bm.buffer + size_t(bm.rows - 1 - y) * size_t(-bm.pitch);
+}
+
+void toStaging(const FT_Bitmap& bm, const std::array<uint8_t, 256>& gamma, std::vector<uint8_t>& out) {
+  out.assign(size_t(bm.width) * bm.rows * 4, 0);
+  uint8_t* p = out.data();
+  for (unsigned y = 0; y < bm.rows; ++y) {
+    const uint8_t* row = bitmapRow(bm, y);
+    for (unsigned x = 0; x < bm.width; ++x, p += 4) {
+      p[0] = p[1] = p[2] = 255;
+      p[3] = gamma[uint8_t(coverage(bm, row, x))];
+    }
+  }
+}
+
+}  // namespace
+
+TextEngine::TextEngine() = default;
+TextEngine::~TextEngine() { release(); }
+
+// ---- [faces]
+
+bool TextEngine::started() const { return impl && impl->ready; }
+
+bool TextEngine::loadFace(FaceSlot slot, const std::string& path, float pixelSize, float weight,
+                          std::string& err) {
+  if (!impl) return fail(err, "text engine not initialised");
+  FaceData& f = impl->faces[int(slot)];
+  emptyFace(f);
+  if (path.empty()) return fail(err, "no font file given");
+  bool ok = false;
+  f.bytes = readTextFile(path, ok);
+  if (!ok || f.bytes.empty()) {
+    f.bytes.clear();
+    return fail(err, "cannot read font: " + path);
+  }
+  if (FT_New_Memory_Face(impl->library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
+                         FT_Long(f.bytes.size()), 0, &f.ftFace)) {
+    f.ftFace = nullptr;
+    f.bytes.clear();
+    return fail(err, "not a usable font: " + path);
+  }
+  int ppem = pixelsPerEm(pixelSize);
+  if (FT_Set_Pixel_Sizes(f.ftFace, 0, FT_UInt(ppem))) {
+    emptyFace(f);
+    return fail(err, "font does not support " + std::to_string(ppem) + "px");
+  }
+  f.ppem = float(ppem);
+  createHarfBuzzFont(f, ppem);
+  applyWeight(impl->library, f, weight);
+  metrics[int(slot)] = readMetrics(f.ftFace, metrics[int(slot)].loaded);
+  return true;
+}
+
+bool TextEngine::faceLoaded(FaceSlot slot) const { return metrics[int(slot)].loaded; }
+
+uint32_t TextEngine::glyphIndex(FaceSlot slot, uint32_t codePoint) const {
+  if (!impl || !impl->faces[int(slot)].ftFace) return 0;
+  return FT_Get_Char_Index(impl->faces[int(slot)].ftFace, codePoint);
+}
+
+// ---- [shaping]
+
+const ShapedLine& TextEngine::shape(FaceSlot slot, std::string_view text) {
+  if (!impl || !impl->faces[int(slot)].hbFont) return kEmpty;
+  FaceData& f = impl->faces[int(slot)];
+  if (auto it = f.lines.find(text); it != f.lines.end()) return it->second;
+  if (f.lines.size() > kLineCacheMax) f.lines.clear();  // wholesale, never partial
+  ShapedLine line = shapeText(impl->buffer, f.hbFont, impl->features, text);
+  return f.lines.emplace(std::string(text), std::move(line)).first->second;
+}
+
+void TextEngine::setFeatures(const std::string& text) {
+  if (!impl) return;
+  impl->features.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(",; ", start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view piece(text.data() + start, end - start);
+    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+    hb_feature_t feature;
+    if (!piece.empty() && hb_feature_from_string(piece.data(), int(piece.size()), &feature))
+      impl->features.push_back(feature);
+    start = end + 1;
+  }
+  dropCaches();
+}
+
+// ---- [glyphs]
+
+namespace {
+
+int atlasMaxSide(SDL_Renderer* r) {
+  long long side = SDL_GetNumberProperty(SDL_GetRendererProperties(r),
+                                         SDL_PROP_RENDERER_MAX_TEXTURE_SIZE_NUMBER, 0);
+  if (side <= 0) return kAtlasLimit;
+  return int(std::clamp<long long>(side, kAtlasStart, kAtlasLimit));
+}
+
+// Uploads zeros over the whole texture, in strips so the zero buffer stays small.
+bool clearTexture(SDL_Texture* tex, int side) {
+  constexpr int kStrip = 64;
+  std::vector<uint8_t> zeros(size_t(side) * 4 * kStrip, 0);
+  for (int y = 0; y < side; y += kStrip) {
+    SDL_Rect r{0, y, side, std::min(kStrip, side - y)};
+    if (!SDL_UpdateTexture(tex, &r, zeros.data(), side * 4)) return false;
+  }
+  return true;
+}
+
+SDL_Texture* makeAtlas(SDL_Renderer* r, int side, std::string& err) {
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, side, side);
+  if (t && SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND) &&
+      SDL_SetTextureScaleMode(t, SDL_SCALEMODE_NEAREST) && clearTexture(t, side))
+    return t;
+  err = std::string("glyph atlas allocation failed: ") + SDL_GetError();
+  if (t) SDL_DestroyTexture(t);
+  return nullptr;
+}
+
+// Finds room for a w x h picture on the shelves, one empty pixel between
+// neighbours and none on the atlas border. False when the atlas is full.
+bool placeOnShelf(TextEngine::Impl& a, int w, int h, int& x, int& y) {
+  int side = a.atlasSide;
+  if (w > side - 2) return false;
+  if (a.atlasX + w >= side) {
+    a.atlasX = 1;
+    a.atlasY += a.shelfHeight + 1;
+    a.shelfHeight = 0;
+  }
+  if (a.atlasY + h >= side) return false;
+  x = a.atlasX;
+  y = a.atlasY;
+  a.atlasX += w + 1;
+  a.shelfHeight = std::max(a.shelfHeight, h);
+  return true;
+}
+
+// Puts the picture into the atlas and points g at it; g stays blank when
+// there is no room.
+void placeGlyph(TextEngine::Impl& a, SDL_Texture* atlas, GlyphImage& g, const FT_Bitmap& bm) {
+  // A picture larger than any atlas stays blank without filling this one.
+  if (a.atlasFull || g.width > a.atlasMax - 2 || g.height > a.atlasMax - 2) return;
+  int x = 0, y = 0;
+  if (!placeOnShelf(a, g.width, g.height, x, y)) {
+    a.atlasFull = true;
+    return;
+  }
+  toStaging(bm, a.gammaTable, a.staging);
+  SDL_Rect r{x, y, g.width, g.height};
+  SDL_UpdateTexture(atlas, &r, a.staging.data(), g.width * 4);
+  float side = float(a.atlasSide);
+  g.uMin = x / side;
+  g.vMin = y / side;
+  g.uMax = (x + g.width) / side;
+  g.vMax = (y + g.height) / side;
+  g.blank = false;
+}
+
+}  // namespace
+
+bool TextEngine::init(SDL_Renderer* r, std::string& err) {
+  if (started()) return true;
+  release();
+  renderer = r;
+  impl = std::make_unique<Impl>();
+  if (FT_Init_FreeType(&impl->library)) {
+    impl->library = nullptr;
+    return fail(err, "FreeType failed to initialise");
+  }
+  impl->buffer = hb_buffer_create();
+  if (!hb_buffer_allocation_successful(impl->buffer))
+    return fail(err, "HarfBuzz buffer allocation failed");
+  impl->gammaTable = gammaTable(gamma);
+  impl->atlasMax = atlasMaxSide(r);
+  atlas = makeAtlas(r, kAtlasStart, err);
+  if (!atlas) return false;
+  impl->ready = true;
+  return true;
+}
+
+void TextEngine::release() {
+  if (impl) {
+    for (FaceData& f : impl->faces) emptyFace(f);
+    if (impl->buffer) hb_buffer_destroy(impl->buffer);
+    if (impl->library) FT_Done_FreeType(impl->library);
+    impl.reset();
+  }
+  if (atlas) SDL_DestroyTexture(atlas);
+  atlas = nullptr;
+  metrics = {};
+}
+
+void TextEngine::dropCaches() {
+  if (!impl) return;
+  for (FaceData& f : impl->faces) {
+    f.glyphs.clear();
+    f.lines.clear();
+  }
+  impl->atlasX = impl->atlasY = 1;
+  impl->shelfHeight = 0;
+  impl->atlasFull = false;
+  impl->frameStartedEmpty = true;
+  impl->gammaTable = gammaTable(gamma);
+  if (atlas) clearTexture(atlas, impl->atlasSide);
+}
+
+void TextEngine::beginFrame() {
+  if (!impl) return;
+  if (impl->atlasFull) {
+    // Filled from empty within one frame: that frame needs a larger atlas.
+    if (impl->frameStartedEmpty && impl->atlasSide < impl->atlasMax) {
+      std::string err;
+      if (SDL_Texture* bigger = makeAtlas(renderer, impl->atlasSide * 2, err)) {
+        SDL_DestroyTexture(atlas);
+        atlas = bigger;
+        impl->atlasSide *= 2;
+      }
+    }
+    dropCaches();
+  }
+  impl->frameStartedEmpty = impl->atlasX == 1 && impl->atlasY == 1;
+}
+
+const GlyphImage* TextEngine::glyph(FaceSlot slot, uint32_t index, int quarter) {
+  if (!impl || !impl->faces[int(slot)].ftFace) return nullptr;
+  FaceData& f = impl->faces[int(slot)];
+  quarter = std::clamp(quarter, 0, 3);
+  uint64_t key = uint64_t(index) * 256 + uint64_t(quarter);
+  if (auto it = f.glyphs.find(key); it != f.glyphs.end()) return &it->second;
+
+  FT_Vector shift{quarter * 16, 0};  // quarter pixels in 26.6
+  FT_Set_Transform(f.ftFace, nullptr, &shift);
+  FT_Error e = FT_Load_Glyph(f.ftFace, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+  FT_Set_Transform(f.ftFace, nullptr, nullptr);
+  GlyphImage g;
+  if (!e) {
+    const FT_GlyphSlot s = f.ftFace->glyph;
+    g.width = int(s->bitmap.width);
+    g.height = int(s->bitmap.rows);
+    g.left = s->bitmap_left;
+    g.top = s->bitmap_top;
+    if (g.width && g.height && readableMode(s->bitmap)) placeGlyph(*impl, atlas, g, s->bitmap);
+  }
+  return &f.glyphs.emplace(key, g).first->second;
+}
+
+size_t TextEngine::cachedLines(FaceSlot slot) const {
+  return impl ? impl->faces[int(slot)].lines.size() : 0;
+}
+
+size_t TextEngine::cachedGlyphs(FaceSlot slot) const {
+  return impl ? impl->faces[int(slot)].glyphs.size() : 0;
+}
+
+int TextEngine::atlasSize() const { return impl ? impl->atlasSide : 0; }
+
+size_t TextEngine::featureCount() const { return impl ? impl->features.size() : 0; }
+
+}  // namespace velku

@@ -1,0 +1,453 @@
+#include "text/text_engine.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+#include "test_home.h"
+
+namespace velku {
+namespace {
+
+using test::kMono;
+using test::kSerif;
+
+// A real software renderer from SDL's dummy video driver, and an engine on it.
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    ASSERT_TRUE(SDL_CreateWindowAndRenderer("text", 256, 256, 0, &window, &renderer))
+        << SDL_GetError();
+    if (!test::exists(kSerif) || !test::exists(kMono)) GTEST_SKIP() << "DejaVu fonts missing";
+    std::string err;
+    ASSERT_TRUE(text.init(renderer, err)) << err;
+  }
+  void TearDown() override {
+    text.release();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+  void load(FaceSlot slot, const std::string& path, float px, float weight = 400) {
+    std::string err;
+    ASSERT_TRUE(text.loadFace(slot, path, px, weight, err)) << err;
+  }
+  uint32_t index(FaceSlot slot, char32_t c) { return text.glyphIndex(slot, uint32_t(c)); }
+  float width(FaceSlot slot, std::string_view s) { return lineWidth(text.shape(slot, s)); }
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  TextEngine text;
+};
+
+// ---- starting and loading
+
+TEST_F(Engine, InitRunsOnce) {
+  SDL_Texture* atlas = text.atlas;
+  std::string err;
+  EXPECT_TRUE(text.started());
+  EXPECT_TRUE(text.init(renderer, err));
+  EXPECT_EQ(text.atlas, atlas);
+  EXPECT_EQ(text.atlasSize(), 1024);
+}
+
+TEST_F(Engine, InitWithoutRendererReportsTheAtlas) {
+  TextEngine other;
+  std::string err;
+  EXPECT_FALSE(other.init(nullptr, err));
+  EXPECT_EQ(err.rfind("glyph atlas allocation failed: ", 0), 0u) << err;
+  EXPECT_GT(err.size(), std::string("glyph atlas allocation failed: ").size());
+  EXPECT_FALSE(other.started());
+}
+
+TEST_F(Engine, ReleaseThenStartAgain) {
+  load(FaceSlot::Title, kSerif, 19);
+  text.release();
+  EXPECT_FALSE(text.started());
+  EXPECT_FALSE(text.faceLoaded(FaceSlot::Title));
+  EXPECT_EQ(&text.shape(FaceSlot::Title, "a"), &TextEngine::kEmpty);
+  std::string err;
+  ASSERT_TRUE(text.init(renderer, err)) << err;
+  load(FaceSlot::Title, kSerif, 19);
+  EXPECT_GT(width(FaceSlot::Title, "a"), 0);
+}
+
+TEST(EngineUnstarted, RefusesEverything) {
+  TextEngine text;
+  std::string err;
+  EXPECT_FALSE(text.loadFace(FaceSlot::Body, kSerif, 12, 400, err));
+  EXPECT_EQ(err, "text engine not initialised");
+  EXPECT_EQ(&text.shape(FaceSlot::Body, "abc"), &TextEngine::kEmpty);
+  EXPECT_EQ(text.glyph(FaceSlot::Body, 1, 0), nullptr);
+  EXPECT_EQ(text.glyphIndex(FaceSlot::Body, 'a'), 0u);
+  text.setFeatures("kern");
+  text.dropCaches();
+  text.beginFrame();
+  EXPECT_EQ(text.featureCount(), 0u);
+}
+
+// A bitmap font with a single 10 pixel strike, in BDF, which FreeType reads.
+const char* const kBitmapFont =
+    "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--10-100-75-75-c-60-iso10646-1\n"
+    "SIZE 10 75 75\nFONTBOUNDINGBOX 6 10 0 -2\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
+    "FONT_DESCENT 2\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 600 0\n"
+    "DWIDTH 6 0\nBBX 6 10 0 -2\nBITMAP\n00\n30\n48\n84\n84\nFC\n84\n84\n00\n00\nENDCHAR\n"
+    "ENDFONT\n";
+
+struct LoadFailure {
+  const char* name;
+  const char* file;      // written under the temporary root; null: not written
+  const char* contents;
+  float px;
+  const char* message;   // the path is appended when it ends with ": "
+};
+
+std::ostream& operator<<(std::ostream& os, const LoadFailure& f) { return os << f.name; }
+
+class EngineLoadFailure : public Engine, public ::testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(EngineLoadFailure, ReportsAndEmptiesTheSlot) {
+  const LoadFailure& f = GetParam();
+  load(FaceSlot::Body, kMono, 13);
+  std::string path;
+  if (f.file) path = f.contents ? test::writeFile(f.file, f.contents)
+                                : (test::tempRoot() / f.file).string();
+  std::string err;
+  EXPECT_FALSE(text.loadFace(FaceSlot::Body, path, f.px, 400, err));
+  std::string expected = f.message;
+  if (expected.ends_with(": ")) expected += path;
+  EXPECT_EQ(err, expected);
+  EXPECT_TRUE(text.faceLoaded(FaceSlot::Body));  // it was loaded once
+  EXPECT_EQ(&text.shape(FaceSlot::Body, "abc"), &TextEngine::kEmpty);
+  EXPECT_EQ(text.glyph(FaceSlot::Body, 1, 0), nullptr);
+  EXPECT_EQ(text.glyphIndex(FaceSlot::Body, 'a'), 0u);
+}
+
+const LoadFailure kLoadFailures[] = {
+    {"EmptyPath", nullptr, nullptr, 12, "no font file given"},
+    {"MissingFile", "absent.ttf", nullptr, 12, "cannot read font: "},
+    {"EmptyFile", "empty.ttf", "", 12, "cannot read font: "},
+    {"NotAFont", "notes.ttf", "these are notes, not glyphs\n", 12, "not a usable font: "},
+    {"SizeTheFontLacks", "fixed.bdf", kBitmapFont, 11.5f, "font does not support 12px"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineLoadFailure, ::testing::ValuesIn(kLoadFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Engine, BitmapFontLoadsAtItsOwnSize) {
+  load(FaceSlot::Ui, test::writeFile("fixed.bdf", kBitmapFont), 10);
+  EXPECT_NE(index(FaceSlot::Ui, 'A'), 0u);
+  const GlyphImage* g = text.glyph(FaceSlot::Ui, index(FaceSlot::Ui, 'A'), 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->blank);
+}
+
+TEST_F(Engine, PixelSizesRoundWithASixPixelFloor) {
+  auto lineHeightAt = [&](float px) {
+    load(FaceSlot::Body, kSerif, px);
+    return text.metrics[int(FaceSlot::Body)].lineHeight;
+  };
+  EXPECT_EQ(lineHeightAt(3.2f), lineHeightAt(6));
+  EXPECT_EQ(lineHeightAt(NAN), lineHeightAt(6));
+  EXPECT_EQ(lineHeightAt(11.5f), lineHeightAt(12));
+  EXPECT_NE(lineHeightAt(11.4f), lineHeightAt(12));
+  EXPECT_EQ(lineHeightAt(11.4f), lineHeightAt(11));
+}
+
+TEST_F(Engine, MetricsDescribeTheFace) {
+  load(FaceSlot::Title, kSerif, 40);
+  const FaceMetrics& m = text.metrics[int(FaceSlot::Title)];
+  EXPECT_TRUE(m.loaded);
+  EXPECT_GT(m.ascent, 30);
+  EXPECT_GT(m.descent, 5);
+  EXPECT_GE(m.lineHeight, m.ascent + m.descent - 1);
+  EXPECT_GT(m.xHeight, 0.4f * m.ascent);
+  EXPECT_LT(m.xHeight, m.ascent);
+}
+
+// ---- weights
+
+TEST_F(Engine, VariableFontTakesTheWeightWithinItsAxis) {
+  if (!test::exists(test::kVariable)) GTEST_SKIP() << "no variable font installed";
+  auto widthAt = [&](float weight) {
+    load(FaceSlot::Title, test::kVariable, 30, weight);
+    return width(FaceSlot::Title, "Hamburgefonstiv");
+  };
+  float regular = widthAt(400);
+  EXPECT_GT(widthAt(700), regular);
+  EXPECT_LT(widthAt(100), regular);
+  EXPECT_EQ(widthAt(1000), widthAt(900));
+  EXPECT_NE(widthAt(700), widthAt(900));
+  EXPECT_EQ(widthAt(NAN), widthAt(400));  // the axis default
+}
+
+TEST_F(Engine, StaticFontIgnoresTheWeight) {
+  auto widthAt = [&](float weight) {
+    load(FaceSlot::Title, kSerif, 30, weight);
+    return width(FaceSlot::Title, "Hamburgefonstiv");
+  };
+  EXPECT_EQ(widthAt(700), widthAt(400));
+}
+
+// ---- shaping
+
+TEST_F(Engine, EmptyTextHasZeroWidth) {
+  load(FaceSlot::Body, kMono, 13);
+  const ShapedLine& line = text.shape(FaceSlot::Body, "");
+  EXPECT_TRUE(line.glyphs.empty());
+  EXPECT_EQ(line.penX, std::vector<float>{0});
+  const ShapedLine& none = text.shape(FaceSlot::Mark, "abc");  // nothing loaded there
+  EXPECT_EQ(&none, &TextEngine::kEmpty);
+  EXPECT_TRUE(none.penX.empty());
+  EXPECT_EQ(lineWidth(none), 0);
+}
+
+TEST_F(Engine, PenPositionsFollowTheAdvances) {
+  load(FaceSlot::Body, kMono, 20);
+  const ShapedLine& line = text.shape(FaceSlot::Body, "abc");
+  ASSERT_EQ(line.glyphs.size(), 3u);
+  ASSERT_EQ(line.penX.size(), 4u);
+  float advance = line.penX[1];
+  EXPECT_GT(advance, 0);
+  EXPECT_FLOAT_EQ(line.penX[3], 3 * advance);
+  EXPECT_EQ(line.glyphs[2].cluster, 2u);
+  EXPECT_EQ(line.glyphs[0].glyph, index(FaceSlot::Body, 'a'));
+  EXPECT_FLOAT_EQ(width(FaceSlot::Body, "iiii"), width(FaceSlot::Body, "MMMM"));
+}
+
+TEST_F(Engine, TabIsFourSpacesAndCachedWithItsTab) {
+  load(FaceSlot::Body, kSerif, 20);
+  float a = width(FaceSlot::Body, "a"), b = width(FaceSlot::Body, "b");
+  float space = width(FaceSlot::Body, " ");
+  const ShapedLine& tabbed = text.shape(FaceSlot::Body, "a\tb");
+  EXPECT_FLOAT_EQ(lineWidth(tabbed), a + 4 * space + b);
+  EXPECT_FLOAT_EQ(tabbed.penX[2] - tabbed.penX[1], 4 * space);
+  size_t before = text.cachedLines(FaceSlot::Body);
+  EXPECT_EQ(&text.shape(FaceSlot::Body, "a\tb"), &tabbed);
+  EXPECT_FLOAT_EQ(width(FaceSlot::Body, "a b"), a + space + b);
+  EXPECT_EQ(text.cachedLines(FaceSlot::Body), before + 1);
+}
+
+// Sums the advances that HarfBuzz's own command-line shaper reports, in 26.6
+// units of a px pixel face; -1 when the tool is not installed.
+long shaperAdvance(const std::string& font, int px, const std::string& features,
+                   const std::string& s, std::vector<unsigned>& glyphs) {
+  std::string cmd = "hb-shape --no-glyph-names --output-format=json --font-size=" +
+                    std::to_string(px * 64) + " --font-ppem=" + std::to_string(px) +
+                    " --features='" + features + "' '" + font + "' '" + s + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::string out;
+  char buf[1024];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (pclose(p) != 0) return -1;
+  long sum = 0;
+  std::regex item(R"re("g":(\d+),.*?"ax":(-?\d+))re");
+  for (std::sregex_iterator it(out.begin(), out.end(), item), end; it != end; ++it) {
+    glyphs.push_back(unsigned(std::stoul((*it)[1])));
+    sum += std::stol((*it)[2]);
+  }
+  return sum;
+}
+
+TEST_F(Engine, WidthsAgreeWithHarfBuzzsShaper) {
+  load(FaceSlot::Title, kSerif, 20);
+  text.setFeatures("calt,liga,kern");
+  for (const char* s : {"AVA To Wa", "fifty office flights", "Ünïcödé — “quotes”"}) {
+    std::vector<unsigned> expected;
+    long advance = shaperAdvance(kSerif, 20, "calt,liga,kern", s, expected);
+    if (advance < 0) GTEST_SKIP() << "hb-shape is not installed (libharfbuzz-bin)";
+    const ShapedLine& line = text.shape(FaceSlot::Title, s);
+    std::vector<unsigned> got;
+    for (const ShapedGlyph& g : line.glyphs) got.push_back(g.glyph);
+    EXPECT_EQ(got, expected) << s;
+    EXPECT_FLOAT_EQ(lineWidth(line), advance / 64.f) << s;
+  }
+}
+
+TEST_F(Engine, FeatureListParsesAndApplies) {
+  load(FaceSlot::Title, kSerif, 20);
+  text.setFeatures("kern; -liga , calt");
+  EXPECT_EQ(text.featureCount(), 3u);
+  EXPECT_EQ(text.shape(FaceSlot::Title, "fi").glyphs.size(), 2u);
+  text.setFeatures("kern,@@@,liga");
+  EXPECT_EQ(text.featureCount(), 2u);
+  EXPECT_EQ(text.shape(FaceSlot::Title, "fi").glyphs.size(), 1u);
+  text.setFeatures("");
+  EXPECT_EQ(text.featureCount(), 0u);
+}
+
+TEST_F(Engine, LineCacheEmptiesWholeAfter8193Lines) {
+  load(FaceSlot::Body, kMono, 13);
+  load(FaceSlot::Title, kSerif, 19);
+  (void)text.shape(FaceSlot::Title, "kept");
+  for (int i = 0; i < 8193; ++i) (void)text.shape(FaceSlot::Body, "w" + std::to_string(i));
+  EXPECT_EQ(text.cachedLines(FaceSlot::Body), 8193u);
+  (void)text.shape(FaceSlot::Body, "w0");  // a hit does not clear
+  EXPECT_EQ(text.cachedLines(FaceSlot::Body), 8193u);
+  const ShapedLine& fresh = text.shape(FaceSlot::Body, "one more");
+  EXPECT_EQ(text.cachedLines(FaceSlot::Body), 1u);
+  EXPECT_EQ(&text.shape(FaceSlot::Body, "one more"), &fresh);
+  EXPECT_EQ(text.cachedLines(FaceSlot::Title), 1u);
+}
+
+// ---- glyphs and the atlas
+
+TEST_F(Engine, QuarterIsClampedAndCached) {
+  load(FaceSlot::Title, kSerif, 19);
+  uint32_t a = index(FaceSlot::Title, 'a');
+  EXPECT_EQ(text.glyph(FaceSlot::Title, a, 7), text.glyph(FaceSlot::Title, a, 3));
+  EXPECT_EQ(text.glyph(FaceSlot::Title, a, -2), text.glyph(FaceSlot::Title, a, 0));
+  EXPECT_NE(text.glyph(FaceSlot::Title, a, 0), text.glyph(FaceSlot::Title, a, 1));
+  EXPECT_EQ(text.cachedGlyphs(FaceSlot::Title), 3u);  // quarters 3, 0 and 1
+}
+
+TEST_F(Engine, SpaceIsBlankAndTakesNoRoom) {
+  load(FaceSlot::Title, kSerif, 19);
+  const GlyphImage* space = text.glyph(FaceSlot::Title, index(FaceSlot::Title, ' '), 0);
+  ASSERT_NE(space, nullptr);
+  EXPECT_TRUE(space->blank);
+  EXPECT_EQ(space->uMax, 0);
+  const GlyphImage* h = text.glyph(FaceSlot::Title, index(FaceSlot::Title, 'H'), 0);
+  ASSERT_FALSE(h->blank);
+  EXPECT_FLOAT_EQ(h->uMin, 1 / 1024.f);
+  EXPECT_FLOAT_EQ(h->vMin, 1 / 1024.f);
+  EXPECT_FLOAT_EQ(h->uMax, (1 + h->width) / 1024.f);
+  EXPECT_FLOAT_EQ(h->vMax, (1 + h->height) / 1024.f);
+  EXPECT_GT(h->top, 0);
+}
+
+TEST_F(Engine, GlyphLoadFailureIsBlank) {
+  load(FaceSlot::Title, kSerif, 19);
+  const GlyphImage* g = text.glyph(FaceSlot::Title, 0xFFFFFF, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->blank);
+  EXPECT_EQ(g->width, 0);
+}
+
+// Asks for glyph after glyph of a large face and checks each against the
+// shelf rule: left to right with one free pixel, a new shelf one pixel below
+// the tallest glyph when the next would reach the right edge, and blanks
+// once one does not fit. Returns how many were placed.
+int fillAtlas(TextEngine& text, FaceSlot slot, int side, int& shelves) {
+  int x = 1, y = 1, shelf = 0, placed = 0, blanksAfterFull = 0;
+  bool full = false;
+  shelves = 1;
+  for (uint32_t i = 1; blanksAfterFull < 5 && i < 5000; ++i) {
+    const GlyphImage* g = text.glyph(slot, i, 0);
+    EXPECT_NE(g, nullptr);
+    if (!g || g->width == 0 || g->height == 0) continue;
+    if (!full && x + g->width >= side) x = 1, y += shelf + 1, shelf = 0, ++shelves;
+    if (!full && y + g->height >= side) full = true;
+    if (full) {
+      EXPECT_TRUE(g->blank) << "glyph " << i;
+      ++blanksAfterFull;
+      continue;
+    }
+    EXPECT_FALSE(g->blank) << "glyph " << i;
+    EXPECT_FLOAT_EQ(g->uMin, float(x) / side) << "glyph " << i;
+    EXPECT_FLOAT_EQ(g->vMin, float(y) / side) << "glyph " << i;
+    x += g->width + 1;
+    shelf = std::max(shelf, g->height);
+    ++placed;
+  }
+  return placed;
+}
+
+TEST_F(Engine, ShelvesFillTheAtlasThenAFreshLargerOneStarts) {
+  load(FaceSlot::Title, kSerif, 90);
+  int shelves = 0;
+  EXPECT_GT(fillAtlas(text, FaceSlot::Title, 1024, shelves), 20);
+  EXPECT_GT(shelves, 3);
+  text.beginFrame();  // this frame alone filled the atlas: it doubles
+  EXPECT_EQ(text.atlasSize(), 2048);
+  EXPECT_EQ(text.cachedGlyphs(FaceSlot::Title), 0u);
+  const GlyphImage* g = text.glyph(FaceSlot::Title, index(FaceSlot::Title, 'H'), 0);
+  EXPECT_FALSE(g->blank);
+  EXPECT_FLOAT_EQ(g->uMin, 1 / 2048.f);
+  text.beginFrame();  // not full: nothing changes
+  EXPECT_EQ(text.cachedGlyphs(FaceSlot::Title), 1u);
+}
+
+TEST_F(Engine, AtlasFilledOverSeveralFramesStartsAfreshAtItsSize) {
+  load(FaceSlot::Title, kSerif, 90);
+  EXPECT_FALSE(text.glyph(FaceSlot::Title, index(FaceSlot::Title, 'H'), 0)->blank);
+  text.beginFrame();
+  const GlyphImage* g = nullptr;
+  for (uint32_t i = 1; i < 5000; ++i) {
+    g = text.glyph(FaceSlot::Title, i, 0);
+    if (g->width > 0 && g->blank) break;
+  }
+  ASSERT_TRUE(g->blank);
+  text.beginFrame();
+  EXPECT_EQ(text.atlasSize(), 1024);
+  EXPECT_EQ(text.cachedGlyphs(FaceSlot::Title), 0u);
+  EXPECT_FLOAT_EQ(text.glyph(FaceSlot::Title, index(FaceSlot::Title, 'H'), 0)->uMin, 1 / 1024.f);
+}
+
+TEST_F(Engine, GlyphLargerThanAnyAtlasStaysBlankAlone) {
+  load(FaceSlot::Mark, kSerif, 6000);
+  const GlyphImage* huge = text.glyph(FaceSlot::Mark, index(FaceSlot::Mark, 'M'), 0);
+  ASSERT_NE(huge, nullptr);
+  EXPECT_GT(huge->width, 4096);
+  EXPECT_TRUE(huge->blank);
+  load(FaceSlot::Title, kSerif, 19);
+  const GlyphImage* small = text.glyph(FaceSlot::Title, index(FaceSlot::Title, 'M'), 0);
+  EXPECT_FALSE(small->blank);
+  EXPECT_FLOAT_EQ(small->uMin, 1 / 1024.f);
+}
+
+// Draws one glyph from the atlas in white on black and sums the red channel
+// of the frame read back from the renderer.
+long drawnInk(SDL_Renderer* r, SDL_Texture* atlas, int side, const GlyphImage& g) {
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  SDL_FRect src{g.uMin * side, g.vMin * side, float(g.width), float(g.height)};
+  SDL_FRect dst{10, 10, float(g.width), float(g.height)};
+  SDL_RenderTexture(r, atlas, &src, &dst);
+  SDL_Surface* s = SDL_RenderReadPixels(r, nullptr);
+  if (!s) return -1;
+  SDL_Surface* rgba = SDL_ConvertSurface(s, SDL_PIXELFORMAT_RGBA32);
+  SDL_DestroySurface(s);
+  long sum = 0;
+  for (int y = 0; y < rgba->h; ++y)
+    for (int x = 0; x < rgba->w; ++x)
+      sum += static_cast<const uint8_t*>(rgba->pixels)[y * rgba->pitch + x * 4];
+  SDL_DestroySurface(rgba);
+  return sum;
+}
+
+TEST_F(Engine, AtlasPixelsCarryTheGammaCoverage) {
+  load(FaceSlot::Title, kSerif, 60);
+  uint32_t h = index(FaceSlot::Title, 'O');
+  text.gamma = 1;
+  text.dropCaches();
+  long linear = drawnInk(renderer, text.atlas, 1024, *text.glyph(FaceSlot::Title, h, 0));
+  text.gamma = 2.2f;
+  text.dropCaches();
+  long dark = drawnInk(renderer, text.atlas, 1024, *text.glyph(FaceSlot::Title, h, 0));
+  text.gamma = -1;  // not a usable exponent: coverage passes through unchanged
+  text.dropCaches();
+  long fallback = drawnInk(renderer, text.atlas, 1024, *text.glyph(FaceSlot::Title, h, 0));
+  EXPECT_GT(linear, 255 * 200);  // an "O" at 60 px has hundreds of inked pixels
+  EXPECT_LT(dark, linear);
+  EXPECT_EQ(fallback, linear);
+}
+
+TEST(GammaTable, ExponentOfCoverage) {
+  auto identity = gammaTable(1);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(identity[i], i);
+  auto two = gammaTable(2);
+  EXPECT_EQ(two[0], 0);
+  EXPECT_EQ(two[128], 64);  // (128/255)^2 * 255 = 64.25
+  EXPECT_EQ(two[255], 255);
+  for (float bad : {0.f, -1.f, NAN, INFINITY}) EXPECT_EQ(gammaTable(bad), identity) << bad;
+}
+
+}  // namespace
+}  // namespace velku
