@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "test_home.h"
 
@@ -247,10 +246,11 @@ long shaperAdvance(const std::string& font, int px, const std::string& features,
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   if (pclose(p) != 0) return -1;
   long sum = 0;
-  std::regex item(R"re("g":(\d+),.*?"ax":(-?\d+))re");
-  for (std::sregex_iterator it(out.begin(), out.end(), item), end; it != end; ++it) {
-    glyphs.push_back(unsigned(std::stoul((*it)[1])));
-    sum += std::stol((*it)[2]);
+  for (size_t at = out.find("\"g\":"); at != std::string::npos; at = out.find("\"g\":", at)) {
+    glyphs.push_back(unsigned(std::stoul(out.substr(at + 4))));
+    at = out.find("\"ax\":", at);
+    if (at == std::string::npos) return -1;
+    sum += std::stol(out.substr(at + 5));
   }
   return sum;
 }
