@@ -1,0 +1,189 @@
+// Printing a map: page geometry, page furniture (background, header, page
+// numbers) and the assembly of pages and fonts into one PDF file.
+//   [furniture]  drawBackground, drawHeader, textWidth, numberPages
+//   [geometry]   setGeometry
+//   [assembly]   pdfTextString, assemble, buildMapPdf, exportMapPdf
+#include <algorithm>
+#include <cmath>
+
+#include "export/pdf_print.h"
+#include "zip/file.h"
+
+namespace velku {
+
+// [furniture] --------------------------------------------------------------
+
+void drawBackground(Pen& pen, const PrintJob& job) {
+  pen.rect(0, 0, job.W, job.H);
+  pen.fill(job.opt.cream);
+}
+
+void drawHeader(Pen& pen, PrintJob& job, std::string_view text) {
+  pen.text(job.f1, job.opt.smallSize, job.m, job.H - job.m - 11, text, job.opt.muted);
+  pen.moveTo(job.m, job.H - job.m - 15);
+  pen.lineTo(job.W - job.m, job.H - job.m - 15);
+  pen.stroke(job.opt.oxblood, 0.5f);
+}
+
+float textWidth(Face& face, float size, std::string_view text) {
+  return face.shape(text).width * size / 1000;
+}
+
+namespace {
+
+void numberPages(PrintJob& job) {
+  const float size = job.opt.smallSize - 1.5f;
+  const std::string total = std::to_string(job.pages.size());
+  for (std::size_t i = 0; i < job.pages.size(); ++i) {
+    const std::string text = std::to_string(i + 1) + " / " + total;
+    Pen pen;
+    pen.out = std::move(job.pages[i]);
+    pen.text(job.f2, size, (job.W - textWidth(job.f2, size, text)) / 2, 0.55f * job.m, text,
+             job.opt.muted);
+    job.pages[i] = std::move(pen.out);
+  }
+}
+
+// [geometry] ---------------------------------------------------------------
+
+constexpr float boundsRoom = 12;  // map units around the nodes on the plate
+
+void setGeometry(PrintJob& job) {
+  const PdfOptions& o = job.opt;
+  float left, top, right, bottom;
+  job.map.bounds(left, top, right, bottom);
+  job.ox = left - boundsRoom;
+  job.oy = top - boundsRoom;
+  job.bw = std::max(1.0f, right + boundsRoom - job.ox);
+  job.bh = std::max(1.0f, bottom + boundsRoom - job.oy);
+  job.W = o.a4 ? 595.28f : 612;
+  job.H = o.a4 ? 841.89f : 792;
+  job.m = o.marginPt;
+  job.f = o.pageNumbers ? 18 : 0;
+  bool swap = o.landscape;
+  if (o.autoOrient && o.plate) {
+    const float r = job.hd + job.f, uw = job.W - 2 * job.m, uh = job.H - 2 * job.m;
+    const float portrait = std::min((uh - r) / job.bh, uw / job.bw);
+    const float landscape = std::min((uw - r) / job.bh, uh / job.bw);
+    swap = landscape > portrait;
+  }
+  if (swap) std::swap(job.W, job.H);
+  job.uw = job.W - 2 * job.m;
+  job.top = job.H - job.m - job.hd;
+  job.ph = job.H - 2 * job.m - job.hd - job.f;
+  job.s = o.fit ? std::min(1.6f, std::min(job.ph / job.bh, job.uw / job.bw)) : o.plateScale;
+  job.s = std::max(0.02f, job.s);
+  if (o.plate) {
+    job.cols = std::max(1, static_cast<int>(std::ceil(job.bw * job.s / job.uw - 0.001f)));
+    job.rows = std::max(1, static_cast<int>(std::ceil(job.bh * job.s / job.ph - 0.001f)));
+  }
+}
+
+// [assembly] ---------------------------------------------------------------
+
+// A PDF text string. ASCII stays a literal string with its delimiters
+// escaped; anything else is UTF-16BE with a byte-order mark, the only
+// Unicode form every reader shows correctly in its title bar.
+std::string pdfTextString(std::string_view text) {
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  std::string out;
+  if (ascii) {
+    out += '(';
+    for (char ch : text) {
+      if (ch == '(' || ch == ')' || ch == '\\') out += '\\';
+      out += ch;
+    }
+    return out + ')';
+  }
+  out += "<FEFF";
+  for (char32_t cp : decodeUtf8(text)) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp > 0xFFFF) {
+      appendHex4(out, 0xD800 + ((cp - 0x10000) >> 10));
+      appendHex4(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      appendHex4(out, cp);
+    }
+  }
+  return out + '>';
+}
+
+std::string ref(int obj) { return std::to_string(obj) + " 0 R"; }
+
+std::string assemble(PrintJob& job) {
+  Writer w;
+  w.out = pdfHeader;
+  const int catalog = w.reserve(), tree = w.reserve(), info = w.reserve();
+  for (Face* face : {&job.f1, &job.f2}) {
+    face->type0Obj = w.reserve();
+    face->cidObj = w.reserve();
+    face->descObj = w.reserve();
+    face->fileObj = w.reserve();
+    face->cmapObj = w.reserve();
+  }
+  std::string kids;
+  const std::string resources = "/MediaBox [0 0 " + fmt(job.W) + " " + fmt(job.H) +
+                                "] /Resources << /Font << /F1 " + ref(job.f1.type0Obj) +
+                                " /F2 " + ref(job.f2.type0Obj) + " >> >> /Contents ";
+  for (const std::string& content : job.pages) {
+    const int page = w.reserve(), stream = w.reserve();
+    w.begin(page, "<< /Type /Page /Parent " + ref(tree) + " " + resources + ref(stream) + " >>");
+    w.beginStream(stream, "", content);
+    kids += ref(page) + " ";
+  }
+  w.begin(tree, "<< /Type /Pages /Count " + std::to_string(job.pages.size()) + " /Kids [ " +
+                    kids + "] >>");
+  w.begin(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+  w.begin(info, "<< /Title " + pdfTextString(job.title) +
+                    " /Producer (velku mapper 0.1.0) /Creator (velku mapper) >>");
+  job.f1.write(w);
+  job.f2.write(w);
+  return w.finish(catalog, info);
+}
+
+struct FreeTypeLibrary {
+  FT_Library handle = nullptr;
+  ~FreeTypeLibrary() {
+    if (handle) FT_Done_FreeType(handle);
+  }
+};
+
+bool fail(std::string& err, std::string message) {
+  err = std::move(message);
+  return false;
+}
+
+}  // namespace
+
+bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, std::string& err) {
+  FreeTypeLibrary library;  // declared first: the faces are released before it goes
+  if (FT_Init_FreeType(&library.handle) != 0) {
+    library.handle = nullptr;
+    return fail(err, "cannot start FreeType");
+  }
+  Face f1, f2;
+  if (!f1.load(library.handle, options.serifFont, "F1", "VelkuSerif", err)) return false;
+  const std::string& mono = options.monoFont.empty() ? options.serifFont : options.monoFont;
+  if (!f2.load(library.handle, mono, "F2", "VelkuMono", err)) return false;
+  const std::string title = !options.title.empty() ? options.title
+                            : !map.title.empty()   ? map.title
+                                                   : "velku map";
+  PrintJob job(map, options, f1, f2, title);
+  setGeometry(job);
+  if (options.plate) drawPlatePages(job);
+  if (options.outline) drawOutlinePages(job);
+  if (job.pages.empty())
+    return fail(err, "nothing to print: both the plate and the outline were disabled");
+  if (options.pageNumbers) numberPages(job);
+  pdf = assemble(job);
+  return true;
+}
+
+bool exportMapPdf(const std::string& path, const Map& map, const PdfOptions& options,
+                  std::string& err) {
+  std::string pdf;
+  return buildMapPdf(map, options, pdf, err) && writeFileAtomic(path, pdf, err);
+}
+
+}  // namespace velku

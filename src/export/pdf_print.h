@@ -1,0 +1,53 @@
+// What the plate pages, the outline pages and the document assembly share
+// while one map is printed: options, faces, page geometry and the pages.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/pdf.h"
+#include "export/pdf_face.h"
+#include "export/pdf_pen.h"
+
+namespace velku {
+
+struct PrintJob {
+  PrintJob(const Map& m, const PdfOptions& o, Face& serif, Face& mono, std::string t)
+      : map(m), opt(o), f1(serif), f2(mono), title(std::move(t)), hidden(m.hiddenMask()) {}
+
+  const Map& map;
+  const PdfOptions& opt;
+  Face& f1;                  // serif: titles, headers, headings
+  Face& f2;                  // mono: bodies, labels, lists, numbers
+  std::string title;         // T, the header text
+  std::vector<bool> hidden;  // per node, in map order: hidden by a collapsed ancestor
+
+  float W = 612, H = 792;  // page size after the orientation is chosen
+  float m = 36;            // margin
+  float f = 18;            // room kept above the bottom margin for page numbers
+  float uw = 0;            // usable width
+  float hd = 22;           // room of the page header
+  float top = 0;           // top of the drawing area
+  float ph = 0;            // plate height
+  float ox = 0, oy = 0;    // map point at the top left of the first plate page
+  float bw = 1, bh = 1;    // map bounds plus 12 units on every side
+  float s = 1;             // plate scale, points per map unit
+  int cols = 0, rows = 0;  // plate pages across and down
+
+  std::vector<std::string> pages;  // content streams, in page order
+};
+
+void drawBackground(Pen& pen, const PrintJob& job);
+void drawHeader(Pen& pen, PrintJob& job, std::string_view text);
+// Text advance in points.
+float textWidth(Face& face, float size, std::string_view text);
+
+// Lines no wider than width points when set in face at size; a word wider
+// than that keeps a line of its own. Line feeds always break.
+std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width);
+
+void drawPlatePages(PrintJob& job);
+void drawOutlinePages(PrintJob& job);
+
+}  // namespace velku

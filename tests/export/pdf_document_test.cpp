@@ -1,0 +1,330 @@
+// Whole printed maps, read back by the tools people use: qpdf checks the
+// structure, pdffonts the fonts, pdftotext the text (what search and copy
+// see), pdfinfo the page count and title, pdftoppm the drawn pixels.
+#include "export/pdf.h"
+
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+
+namespace velku {
+namespace {
+
+using test::quote;
+using test::run;
+
+PdfOptions fonts() {
+  PdfOptions o;
+  o.serifFont = test::serifFont;
+  o.monoFont = test::monoFont;
+  return o;
+}
+
+class PrintedMap : public testing::Test {
+ protected:
+  // Prints map into the temporary folder and checks the file with qpdf.
+  void print(const Map& map, const PdfOptions& options) {
+    std::string err;
+    ASSERT_TRUE(exportMapPdf(path, map, options, err)) << err;
+    std::string out;
+    ASSERT_EQ(run("qpdf --check " + quote(path) + " 2>&1", out), 0) << out;
+    ASSERT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
+  }
+  std::string text(int page = 0) {
+    std::string out;
+    const std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    EXPECT_EQ(run("pdftotext -enc UTF-8" + range + " " + quote(path) + " -", out), 0);
+    return out;
+  }
+  std::string info() {
+    std::string out;
+    EXPECT_EQ(run("pdfinfo -enc UTF-8 " + quote(path), out), 0);
+    return out;
+  }
+  // The value pdfinfo gives for one field, such as "Pages" or "Title".
+  std::string field(const std::string& name) {
+    std::smatch m;
+    const std::string i = info();
+    return std::regex_search(i, m, std::regex(name + ": +([^\n]*)\n")) ? m[1].str() : "?";
+  }
+  int pages() { return std::atoi(field("Pages").c_str()); }
+  test::TempDir dir;
+  std::string path = dir.file("map.pdf");
+};
+
+// Words as they come out of pdftotext with their boxes: one per word.
+struct Word {
+  std::string text;
+  double xMin, yMin, xMax, yMax;
+};
+
+std::vector<Word> words(const std::string& path) {
+  std::string out;
+  run("pdftotext -bbox -enc UTF-8 " + quote(path) + " -", out);
+  std::vector<Word> result;
+  const std::regex re(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+    result.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                      std::stod((*it)[4])});
+  return result;
+}
+
+// One pixel of a page rendered at 72 dpi (one pixel per point, y down).
+struct Rgb {
+  int r, g, b;
+  // Colours go into the file with two decimals, so a rendered byte may be
+  // one off the option's byte.
+  bool operator==(const Rgb& o) const {
+    return std::abs(r - o.r) <= 1 && std::abs(g - o.g) <= 1 && std::abs(b - o.b) <= 1;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+Rgb pixel(const std::string& pdf, int page, int x, int y) {
+  std::string ppm;
+  run("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+          quote(pdf),
+      ppm);
+  std::istringstream in(ppm);
+  std::string magic;
+  int w, h, max;
+  in >> magic >> w >> h >> max;
+  in.get();
+  const std::size_t at = static_cast<std::size_t>(in.tellg()) + 3u * (y * w + x);
+  if (magic != "P6" || x >= w || y >= h || at + 2 >= ppm.size()) return {-1, -1, -1};
+  return {static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
+          static_cast<unsigned char>(ppm[at + 2])};
+}
+
+Map sampleMap() {
+  Map map;
+  map.title = "Sample";
+  const NodeId root = map.add(0, 0, "Wayfarer office", 208);
+  const NodeId a = map.add(300, -80, "first steps", 208);
+  const NodeId b = map.add(300, 80, "Čeština Привет café", 208);
+  map.find(a)->body = "body line one\nsecond body line";
+  map.find(a)->accent = Accent::Gold;
+  map.find(b)->link = "https://example.org/page";
+  EXPECT_TRUE(map.connect(root, a, "leads to"));
+  EXPECT_TRUE(map.connect(root, b, ""));
+  map.attach(b, "notes.txt", std::string(1600, 'x'));
+  map.attach(root, "big.bin", std::string(3145728, 'y'));
+  return map;
+}
+
+TEST_F(PrintedMap, TextIsSearchableAndFontsAreEmbedded) {
+  print(sampleMap(), fonts());
+  const std::string all = text();
+  for (const char* expected :
+       {"Wayfarer office", "first steps", "Čeština Привет café", "body line one",
+        "second body line", "leads to", "https://example.org/page", "-- notes.txt",
+        "Documents in this map", "notes.txt", "2 KB", "3.0 MB", "on Čeština Привет café",
+        "on Wayfarer office", "Sample (continued)", "1 / 3", "3 / 3", "1 doc"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << " missing from\n" << all;
+  std::string fontList;
+  ASSERT_EQ(run("pdffonts " + quote(path), fontList), 0);
+  EXPECT_TRUE(std::regex_search(fontList, std::regex("VelkuSerif +CID TrueType +Identity-H +yes +no +yes")))
+      << fontList;
+  EXPECT_TRUE(std::regex_search(fontList, std::regex("VelkuMono +CID TrueType +Identity-H +yes +no +yes")))
+      << fontList;
+  EXPECT_EQ(pages(), 3);
+  EXPECT_EQ(field("Title"), "Sample");
+}
+
+TEST_F(PrintedMap, PaintsBackgroundCardAndAccentBar) {
+  // One node at scale 1.6 on Letter landscape: its card spans x 55.2 to 388
+  // and y 461.2 to 534.8 points; the accent bar is 4.16 points wide.
+  Map map;
+  map.add(0, 0, "Solo", 208);
+  map.nodes[0].accent = Accent::Oxblood;
+  PdfOptions o = fonts();
+  o.outline = false;
+  print(map, o);
+  EXPECT_EQ(field("Page size"), "792 x 612 pts (letter)");
+  EXPECT_EQ(pixel(path, 1, 5, 5), (Rgb{245, 239, 226}));            // cream paper
+  EXPECT_EQ(pixel(path, 1, 300, 612 - 470), (Rgb{236, 228, 212}));  // card fill
+  EXPECT_EQ(pixel(path, 1, 57, 612 - 500), (Rgb{157, 52, 54}));     // accent bar
+  EXPECT_EQ(pixel(path, 1, 300, 612 - 400), (Rgb{245, 239, 226}));  // below the card
+}
+
+TEST_F(PrintedMap, EmptyMapPrintsPlateAndOutlinePage) {
+  print(Map{}, fonts());
+  EXPECT_EQ(pages(), 2);
+  EXPECT_NE(text(1).find("velku map"), std::string::npos);
+  EXPECT_NE(text(1).find("1 / 2"), std::string::npos);
+  EXPECT_NE(text(2).find("2 / 2"), std::string::npos);
+}
+
+TEST_F(PrintedMap, PlateGridNumbersItsPagesAndClipsStraddlingCards) {
+  Map map;
+  map.add(0, 0, "North west", 208);
+  map.add(1800, 700, "South east", 208);
+  map.add(650, 300, "", 208);  // crosses the edge between plate 1 and plate 2
+  PdfOptions o = fonts();
+  o.fit = false;
+  o.autoOrient = false;  // Letter landscape: 720 x 500 points of plate per page
+  o.outline = false;
+  print(map, o);
+  ASSERT_EQ(pages(), 6);
+  for (int p = 1; p <= 6; ++p)
+    EXPECT_NE(text(p).find("plate " + std::to_string(p) + " of 6"), std::string::npos) << p;
+  EXPECT_NE(text(1).find("North west"), std::string::npos);
+  EXPECT_NE(text(6).find("South east"), std::string::npos);
+  // The straddling card, map x 650 to 858, reaches 136 points into plate 2
+  // and is cut at its left margin; its top edge is at 242 points.
+  EXPECT_EQ(pixel(path, 2, 40, 612 - 220), (Rgb{236, 228, 212}));
+  EXPECT_EQ(pixel(path, 2, 30, 612 - 220), (Rgb{245, 239, 226}));
+  EXPECT_EQ(pixel(path, 1, 700, 612 - 220), (Rgb{236, 228, 212}));
+}
+
+TEST_F(PrintedMap, TallMapPrintsPortraitWideMapLandscape) {
+  Map tall;
+  tall.add(0, 0, "top", 208);
+  tall.add(0, 2000, "bottom", 208);
+  print(tall, fonts());
+  EXPECT_EQ(field("Page size"), "612 x 792 pts (letter)");
+  Map wide;
+  wide.add(0, 0, "left", 208);
+  wide.add(2000, 0, "right", 208);
+  print(wide, fonts());
+  EXPECT_EQ(field("Page size"), "792 x 612 pts (letter)");
+}
+
+TEST_F(PrintedMap, DeepOutlineStopsMovingRight) {
+  Map map;
+  NodeId parent = map.add(0, 0, "Deep0", 208);
+  for (int d = 1; d <= 44; ++d) {
+    const NodeId child = map.add(0, 60.0f * d, "Deep" + std::to_string(d), 208);
+    ASSERT_TRUE(map.connect(parent, child, ""));
+    parent = child;
+  }
+  PdfOptions o = fonts();
+  o.plate = false;
+  print(map, o);
+  double x40 = -1, x44 = -1, x1 = -1;
+  for (const Word& w : words(path)) {
+    if (w.text == "Deep40") x40 = w.xMin;
+    if (w.text == "Deep44") x44 = w.xMin;
+    if (w.text == "Deep1") x1 = w.xMin;
+  }
+  EXPECT_NEAR(x1, 36 + 14, 0.5);
+  EXPECT_NEAR(x40, 36 + 390, 0.5);  // c - 70 in a column of 460 points
+  EXPECT_NEAR(x44, 36 + 390, 0.5);
+}
+
+TEST_F(PrintedMap, LongEntryContinuesOnTheNextPage) {
+  Map map;
+  const NodeId id = map.add(0, 0, "Long", 208);
+  std::string body;
+  for (int i = 0; i < 150; ++i) body += "line" + std::to_string(i) + (i < 149 ? "\n" : "");
+  map.find(id)->body = body;
+  PdfOptions o = fonts();
+  o.plate = false;
+  print(map, o);
+  EXPECT_GE(pages(), 3);
+  std::set<std::string> seen;
+  for (const Word& w : words(path)) {
+    EXPECT_GE(w.yMin, 0) << w.text;
+    EXPECT_LE(w.yMax, 792 - 36 + 2) << w.text;
+    seen.insert(w.text);
+  }
+  for (int i = 0; i < 150; ++i) EXPECT_TRUE(seen.count("line" + std::to_string(i))) << i;
+  EXPECT_NE(text(2).find("velku map (continued)"), std::string::npos) << text(2);
+}
+
+TEST_F(PrintedMap, ManyDocumentsFillSeveralListPages) {
+  Map map;
+  const NodeId id = map.add(0, 0, "Holder", 208);
+  for (int i = 0; i < 120; ++i) map.attach(id, "paper" + std::to_string(i) + ".pdf", "x");
+  map.docs.push_back(Doc{"orphan.txt", ""});
+  print(map, fonts());
+  const std::string all = text();
+  for (int i = 0; i < 120; ++i)
+    EXPECT_NE(all.find("paper" + std::to_string(i) + ".pdf"), std::string::npos) << i;
+  EXPECT_NE(all.find("orphan.txt"), std::string::npos);
+  EXPECT_EQ(all.find("on \n"), std::string::npos);
+  EXPECT_GE(pages(), 5);
+  for (const Word& w : words(path)) EXPECT_GE(w.yMin, 0) << w.text;
+}
+
+struct TitleCase {
+  const char* name;
+  std::string title;
+  std::string infoEntry;  // as written in the information dictionary
+};
+
+class PrintedTitle : public PrintedMap, public testing::WithParamInterface<TitleCase> {};
+
+TEST_P(PrintedTitle, ReadsBackInTheInformationDictionary) {
+  PdfOptions o = fonts();
+  o.title = GetParam().title;
+  print(Map{}, o);
+  EXPECT_NE(test::readFile(path).find("<< /Title " + GetParam().infoEntry + " /Producer"),
+            std::string::npos);
+  EXPECT_EQ(field("Title"), GetParam().title);
+  EXPECT_NE(text(1).find(GetParam().title), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, PrintedTitle,
+    testing::Values(TitleCase{"Parentheses", "Plan (A)", "(Plan \\(A\\))"},
+                    TitleCase{"Backslash", "a\\b", "(a\\\\b)"},
+                    TitleCase{"Accented", "Café", "<FEFF00430061006600E9>"},
+                    TitleCase{"Cyrillic", "Карта", "<FEFF041A0430044004420430>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::function<void(PdfOptions&, std::string&)> setUp;  // may change the output path
+  std::string message;                                    // followed by the path named
+  std::string named;                                      // "font", "output" or ""
+};
+
+class PrintFailure : public PrintedMap, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PrintFailure, ReportsAndLeavesEarlierFile) {
+  test::writeFile(path, "earlier good file");
+  PdfOptions o = fonts();
+  std::string target = path;
+  GetParam().setUp(o, target);
+  std::string err;
+  EXPECT_FALSE(exportMapPdf(target, sampleMap(), o, err));
+  const std::string named = GetParam().named == "font" ? o.serifFont : GetParam().named == "output" ? target : "";
+  EXPECT_EQ(err, GetParam().message + named);
+  EXPECT_EQ(test::readFile(path), "earlier good file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PrintFailure,
+    testing::Values(
+        FailureCase{"NothingToPrint", [](PdfOptions& o, std::string&) { o.plate = o.outline = false; },
+                    "nothing to print: both the plate and the outline were disabled", ""},
+        FailureCase{"NoFontFound", [](PdfOptions& o, std::string&) { o.serifFont = ""; },
+                    "cannot read font: ", "font"},
+        FailureCase{"FontIsNotAFont", [](PdfOptions& o, std::string&) { o.serifFont = "/etc/hostname"; },
+                    "not a usable font: ", "font"},
+        FailureCase{"MonoFontMissing",
+                    [](PdfOptions& o, std::string&) { o.monoFont = "/no/such.ttf"; },
+                    "cannot read font: /no/such.ttf", ""},
+        FailureCase{"OutputFolderMissing",
+                    [](PdfOptions&, std::string& target) { target += ".d/x/out.pdf"; },
+                    "cannot write ", "output"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrintedMap, FailedPrintKeepsEarlierFileWhenItCannotBeReplaced) {
+  // A folder standing where the file should go cannot be replaced by a file.
+  std::filesystem::create_directory(dir.file("taken.pdf"));
+  std::string err;
+  EXPECT_FALSE(exportMapPdf(dir.file("taken.pdf"), sampleMap(), fonts(), err));
+  EXPECT_EQ(err, "cannot write " + dir.file("taken.pdf"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.pdf")));
+}
+
+}  // namespace
+}  // namespace velku
