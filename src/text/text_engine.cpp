@@ -128,9 +128,8 @@ void applyWeight(FT_Library lib, FaceData& f, float weight) {
   hb_font_set_variations(f.hbFont, &v, 1);
 }
 
-FaceMetrics readMetrics(FT_Face face, bool wasLoaded) {
+FaceMetrics readMetrics(FT_Face face) {
   FaceMetrics m;
-  m.loaded = wasLoaded;
   const FT_Size_Metrics& s = face->size->metrics;
   m.ascent = float(s.ascender) / 64;
   m.descent = float(-s.descender) / 64;
@@ -256,7 +255,7 @@ bool TextEngine::loadFace(FaceSlot slot, const std::string& path, float pixelSiz
   f.ppem = float(ppem);
   createHarfBuzzFont(f, ppem);
   applyWeight(impl->library, f, weight);
-  metrics[int(slot)] = readMetrics(f.ftFace, metrics[int(slot)].loaded);
+  metrics[int(slot)] = readMetrics(f.ftFace);
   return true;
 }
 
