@@ -4,6 +4,7 @@
 // the first parent of every node in one pass over the links, so a frame's
 // visibility pass costs the depth of the tree per node, not a scan of all
 // links per step.
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
 
@@ -146,7 +147,8 @@ bool Map::hiddenByCollapse(NodeId id) const {
 
 std::vector<bool> Map::hiddenMask() const {
   std::vector<bool> hidden(nodes.size(), false);
-  if (edges.empty()) return hidden;
+  if (edges.empty() || std::none_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.collapsed; }))
+    return hidden;
   std::vector<std::size_t> parent = firstParents(*this);
   for (std::size_t i = 0; i < nodes.size(); ++i) hidden[i] = hiddenAt(*this, parent, i);
   return hidden;

@@ -1,0 +1,263 @@
+// The tidy tree layout, the stacking of root trees, and link geometry.
+//
+//   [graph]    child lists by node position, subtrees
+//   [tidy]     place (iterative), the lazy block offsets for trees
+//   [spread]   Map::spreadRoots
+//   [links]    edgeGeom
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "map/layout.h"
+
+namespace velku {
+
+namespace {
+
+// [graph] --------------------------------------------------------------------
+
+// Children by node position, in link order, duplicates kept; links to ids
+// that no node has are left out.
+struct Graph {
+  std::vector<std::vector<std::size_t>> children;
+
+  explicit Graph(const Map& m) : children(m.nodes.size()) {
+    for (const Edge& e : m.edges) {
+      std::size_t from = m.indexOf(e.from), to = m.indexOf(e.to);
+      if (from != noPosition && to != noPosition) children[from].push_back(to);
+    }
+  }
+
+  // The node and everything reachable from it, each once.
+  std::vector<std::size_t> subtree(std::size_t root) const {
+    std::vector<std::size_t> out;
+    std::vector<char> seen(children.size(), 0);
+    std::vector<std::size_t> stack{root};
+    while (!stack.empty()) {
+      std::size_t cur = stack.back();
+      stack.pop_back();
+      if (seen[cur]) continue;
+      seen[cur] = 1;
+      out.push_back(cur);
+      stack.insert(stack.end(), children[cur].begin(), children[cur].end());
+    }
+    return out;
+  }
+
+  // True when what root reaches is a tree: every node but the root is the
+  // target of links from exactly one node, and the root of none. Then a
+  // child's subtree is exactly its descendants, and block offsets can be
+  // summed down the tree once instead of applied subtree by subtree.
+  bool isTreeFrom(std::size_t root) const {
+    std::vector<std::size_t> reach = subtree(root);
+    std::vector<std::size_t> parent(children.size(), noPosition);
+    for (std::size_t from : reach) {
+      for (std::size_t to : children[from]) {
+        if (to == root || (parent[to] != noPosition && parent[to] != from)) return false;
+        parent[to] = from;
+      }
+    }
+    return true;
+  }
+};
+
+// [tidy] ---------------------------------------------------------------------
+
+class Tidy {
+ public:
+  Tidy(Map& m, float gapX, float gapY) : m_(m), graph_(m), gapX_(gapX), gapY_(gapY) {}
+
+  std::vector<NodeId> run(std::size_t root) {
+    lazy_ = graph_.isTreeFrom(root);
+    visited_.assign(m_.nodes.size(), 0);
+    shift_.assign(m_.nodes.size(), 0);
+    hidden_ = m_.hiddenMask();
+    place(root, m_.nodes[root].x, m_.nodes[root].y);
+    if (lazy_) applyShifts(root);
+    return placed_;
+  }
+
+ private:
+  // One node being laid out: its children and the block heights so far.
+  struct Frame {
+    std::size_t node;
+    float x, y;
+    std::vector<std::size_t> kids;
+    std::vector<float> heights;
+  };
+
+  // The layout of one subtree with its block's top at y; returns the
+  // block's height. Iterative, so a long chain cannot exhaust the stack.
+  float place(std::size_t start, float x, float y) {
+    std::vector<Frame> stack;
+    float height = enter(start, x, y, stack);
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.heights.size() < f.kids.size()) {
+        std::size_t kid = f.kids[f.heights.size()];
+        float kidX = f.x + m_.nodes[f.node].w + gapX_;
+        std::size_t depth = stack.size();
+        float h = enter(kid, kidX, 0, stack);  // may push a frame and move f
+        if (stack.size() == depth) stack.back().heights.push_back(h);
+        continue;
+      }
+      height = finish(f);
+      stack.pop_back();
+      if (!stack.empty()) stack.back().heights.push_back(height);
+    }
+    return height;
+  }
+
+  // Starts the layout of a node: a missing or visited node gives 0, a leaf
+  // its height; a node with children to lay out pushes a frame and gives -1.
+  float enter(std::size_t node, float x, float y, std::vector<Frame>& stack) {
+    if (node == noPosition || visited_[node]) return 0;
+    visited_[node] = 1;
+    Node& n = m_.nodes[node];
+    std::vector<std::size_t> kids;
+    if (!n.collapsed && !m_.edges.empty())
+      for (std::size_t k : graph_.children[node])
+        if (!visited_[k]) kids.push_back(k);
+    if (kids.empty()) return leaf(node, x, y);
+    stack.push_back(Frame{node, x, y, std::move(kids), {}});
+    return -1;
+  }
+
+  float leaf(std::size_t node, float x, float y) {
+    Node& n = m_.nodes[node];
+    if (n.collapsed) moveHiddenDescendants(node, x - n.x, y - n.y);
+    n.x = x;
+    n.y = y;
+    placed_.push_back(n.id);
+    return n.h;
+  }
+
+  // A collapsed node's hidden descendants keep their place relative to it.
+  void moveHiddenDescendants(std::size_t node, float dx, float dy) {
+    for (std::size_t d : graph_.subtree(node)) {
+      if (d == node || visited_[d] || !hidden_[d]) continue;
+      m_.nodes[d].x += dx;
+      m_.nodes[d].y += dy;
+    }
+  }
+
+  // Stacks the children's blocks centred in the node's block and centres
+  // the node on it.
+  float finish(const Frame& f) {
+    Node& n = m_.nodes[f.node];
+    float total = 0;
+    for (float h : f.heights) total += h;
+    total += gapY_ * float(f.heights.size() - 1);
+    float block = std::max(n.h, total);
+    float offset = f.y + (block - total) / 2;
+    for (std::size_t i = 0; i < f.kids.size(); ++i) {
+      moveSubtree(f.kids[i], offset);
+      offset += f.heights[i] + gapY_;
+    }
+    n.x = f.x;
+    n.y = f.y + (block - n.h) / 2;
+    placed_.push_back(n.id);
+    return block;
+  }
+
+  void moveSubtree(std::size_t kid, float dy) {
+    if (lazy_) {
+      shift_[kid] += dy;
+      return;
+    }
+    for (std::size_t d : graph_.subtree(kid)) m_.nodes[d].y += dy;
+  }
+
+  // Adds to every node the offsets of its own block and of every block
+  // above it, top down.
+  void applyShifts(std::size_t root) {
+    std::vector<std::pair<std::size_t, float>> stack{{root, 0.0f}};
+    while (!stack.empty()) {
+      auto [node, above] = stack.back();
+      stack.pop_back();
+      float total = above + shift_[node];
+      m_.nodes[node].y += total;
+      for (std::size_t k : graph_.children[node]) stack.push_back({k, total});
+    }
+  }
+
+  Map& m_;
+  Graph graph_;
+  float gapX_, gapY_;
+  bool lazy_ = false;
+  std::vector<char> visited_;
+  std::vector<float> shift_;
+  std::vector<bool> hidden_;
+  std::vector<NodeId> placed_;
+};
+
+}  // namespace
+
+std::vector<NodeId> tidy(Map& map, NodeId root, float gapX, float gapY) {
+  std::size_t at = map.indexOf(root);
+  if (at == noPosition) return {};
+  std::vector<NodeId> placed = Tidy(map, gapX, gapY).run(at);
+  if (!placed.empty()) map.dirty = true;
+  return placed;
+}
+
+// [spread] -------------------------------------------------------------------
+
+void Map::spreadRoots(float gap) {
+  Graph graph(*this);
+  float offset = 0;
+  for (NodeId root : roots()) {
+    std::size_t at = indexOf(root);
+    if (at == noPosition) continue;
+    std::vector<std::size_t> tree = graph.subtree(at);
+    float top = nodes[tree[0]].y, bottom = top + nodes[tree[0]].h;
+    for (std::size_t i : tree) {
+      top = std::min(top, nodes[i].y);
+      bottom = std::max(bottom, nodes[i].y + nodes[i].h);
+    }
+    for (std::size_t i : tree) nodes[i].y += offset - top;
+    offset += (bottom - top) + gap;
+  }
+  dirty = true;
+}
+
+// [links] --------------------------------------------------------------------
+
+EdgeGeom edgeGeom(const Node& a, const Node& b, bool curved) {
+  const float aRight = a.x + a.w, aBottom = a.y + a.h, aCx = a.x + 0.5f * a.w, aCy = a.y + 0.5f * a.h;
+  const float bRight = b.x + b.w, bBottom = b.y + b.h, bCx = b.x + 0.5f * b.w, bCy = b.y + 0.5f * b.h;
+  float hgap = std::max(b.x - aRight, a.x - bRight);
+  float hreach = hgap > 0 ? 2.5f * hgap : 0;
+  float vgap = std::max(b.y - aBottom, a.y - bBottom);
+  auto pull = [](float gap) { return std::max(0.45f * std::fabs(gap), 24.0f); };
+  EdgeGeom g;
+  if (vgap > 0 && vgap > hreach) {
+    bool down = bCy >= aCy;
+    float k = pull(down ? b.y - aBottom : bBottom - a.y);
+    float s = down ? 1.0f : -1.0f;
+    g.x0 = aCx, g.y0 = down ? aBottom : a.y;
+    g.x1 = bCx, g.y1 = down ? b.y : bBottom;
+    g.c1x = aCx, g.c1y = g.y0 + s * k;
+    g.c2x = bCx, g.c2y = g.y1 - s * k;
+    g.dx = 0, g.dy = s;
+  } else {
+    bool right = bCx >= aCx;
+    float k = pull(right ? b.x - aRight : bRight - a.x);
+    float s = right ? 1.0f : -1.0f;
+    g.x0 = right ? aRight : a.x, g.y0 = aCy;
+    g.x1 = right ? b.x : bRight, g.y1 = bCy;
+    g.c1x = g.x0 + s * k, g.c1y = aCy;
+    g.c2x = g.x1 - s * k, g.c2y = bCy;
+    g.dx = s, g.dy = 0;
+  }
+  if (!curved) {
+    float ex = g.x1 - g.x0, ey = g.y1 - g.y0;
+    g.c1x = g.x0 + ex / 3, g.c1y = g.y0 + ey / 3;
+    g.c2x = g.x0 + 2 * ex / 3, g.c2y = g.y0 + 2 * ey / 3;
+    float len = std::sqrt(ex * ex + ey * ey);
+    if (len > 0.001f) g.dx = ex / len, g.dy = ey / len;
+  }
+  return g;
+}
+
+}  // namespace velku
