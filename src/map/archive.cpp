@@ -21,7 +21,7 @@ void dropMissingDocs(Map& map) {
 
 }  // namespace
 
-bool Map::load(const std::string& path, std::string& err) {
+bool Map::load(const std::string& path, std::string& err, LoadReport* report) {
   std::vector<zip::Entry> entries;
   if (!zip::read(path, entries, err)) return false;
   const zip::Entry* text = nullptr;
@@ -33,6 +33,13 @@ bool Map::load(const std::string& path, std::string& err) {
   }
   clear();
   if (!parse(text->data, err)) return false;
+  if (report) {
+    report->namedDocs = 0;
+    for (const Node& n : nodes) report->namedDocs += n.docs.size();
+    report->badCrc.clear();
+    for (const zip::Entry& e : entries)
+      if (!zip::crcMatches(e)) report->badCrc.push_back(e.name);
+  }
   for (zip::Entry& e : entries)
     if (e.name.starts_with(kDocsFolder))
       docs.push_back(Doc{safeName(e.name.substr(kDocsFolder.size())), std::move(e.data)});
@@ -45,8 +52,12 @@ bool Map::save(const std::string& path, std::string& err) {
   std::vector<zip::Entry> entries;
   entries.reserve(docs.size() + 1);
   entries.push_back(zip::Entry{"map", serialize()});
-  for (const Doc& d : docs) entries.push_back(zip::Entry{std::string(kDocsFolder) + d.name, d.bytes});
-  if (!zip::write(path, entries, err)) return false;
+  // The documents' bytes are lent to the entries and taken back after the
+  // write, so a large store is not copied once more just to be written.
+  for (Doc& d : docs) entries.push_back(zip::Entry{std::string(kDocsFolder) + d.name, std::move(d.bytes)});
+  const bool ok = zip::write(path, entries, err);
+  for (std::size_t i = 0; i < docs.size(); ++i) docs[i].bytes = std::move(entries[i + 1].data);
+  if (!ok) return false;
   dirty = false;
   return true;
 }
