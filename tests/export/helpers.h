@@ -26,4 +26,7 @@ std::string quote(const std::string& s);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// A font collection ("ttcf") holding the one font given.
+std::string collectionOf(const std::string& font);
+
 }  // namespace velku::test

@@ -252,6 +252,18 @@ TEST_F(PrintedMap, ManyDocumentsFillSeveralListPages) {
   for (const Word& w : words(path)) EXPECT_GE(w.yMin, 0) << w.text;
 }
 
+TEST_F(PrintedMap, FontCollectionIsEmbeddedAsAPlainFont) {
+  PdfOptions o = fonts();
+  o.serifFont = dir.file("serif.ttc");
+  test::writeFile(o.serifFont, test::collectionOf(test::readFile(test::serifFont)));
+  print(sampleMap(), o);
+  EXPECT_NE(text().find("Wayfarer office"), std::string::npos);
+  std::string fontList;
+  ASSERT_EQ(run("pdffonts " + quote(path), fontList), 0);
+  EXPECT_TRUE(std::regex_search(fontList, std::regex("VelkuSerif +CID TrueType +Identity-H +yes")))
+      << fontList;
+}
+
 struct TitleCase {
   const char* name;
   std::string title;

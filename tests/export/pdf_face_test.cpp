@@ -207,29 +207,10 @@ TEST_F(FaceTest, CffIsWrittenAsCidFontType0) {
   EXPECT_NE(out.find("4 0 obj\n<< /Subtype /OpenType /Length "), std::string::npos);
 }
 
-// A collection holding one face: the "ttcf" header and one offset, then the
-// font with every table offset moved by the header's 16 bytes.
-std::string collectionOf(const std::string& font) {
-  std::string ttc("ttcf\0\1\0\0\0\0\0\1\0\0\0\x10", 16);
-  std::string body = font;
-  const auto u16 = [&](std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(body[at])) << 8 |
-           static_cast<unsigned char>(body[at + 1]);
-  };
-  const unsigned tables = u16(4);
-  for (unsigned t = 0; t < tables; ++t) {
-    const std::size_t at = 12 + 16 * t + 8;
-    std::uint32_t offset = u16(at) << 16 | u16(at + 2);
-    offset += 16;
-    for (int i = 0; i < 4; ++i) body[at + i] = static_cast<char>(offset >> (24 - 8 * i));
-  }
-  return ttc + body;
-}
-
 TEST_F(FaceTest, CollectionIsEmbeddedAsItsFirstFace) {
   test::TempDir dir;
   const std::string path = dir.file("serif.ttc");
-  test::writeFile(path, collectionOf(test::readFile(test::serifFont)));
+  test::writeFile(path, test::collectionOf(test::readFile(test::serifFont)));
   load(path);
   EXPECT_NE(face.bytes.substr(0, 4), "ttcf");
   EXPECT_FALSE(face.isCff());
