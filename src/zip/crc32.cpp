@@ -1,4 +1,4 @@
-// CRC-32 by slicing: eight tables let the loop fold eight bytes per step
+// CRC-32 by slicing: sixteen tables let the loop fold sixteen bytes per step
 // with the same values as the classic one-table, byte-at-a-time form.
 #include <array>
 #include <cstring>
@@ -8,7 +8,7 @@
 namespace velku::zip {
 namespace {
 
-constexpr int kSlices = 8;
+constexpr int kSlices = 16;
 using Tables = std::array<std::array<std::uint32_t, 256>, kSlices>;
 
 // Table 0 is the byte-at-a-time table; table k advances a byte k more
@@ -42,13 +42,14 @@ std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t size)
   const auto* p = static_cast<const unsigned char*>(data);
   std::uint32_t c = ~crc;
   const auto& t = crcTable;
-  while (size >= 8) {
-    std::uint32_t lo = load32(p) ^ c;
-    std::uint32_t hi = load32(p + 4);
-    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-        t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-    p += 8;
-    size -= 8;
+  while (size >= 16) {
+    const std::uint32_t a = load32(p) ^ c, b = load32(p + 4), d = load32(p + 8), e = load32(p + 12);
+    c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+        t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+        t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^
+        t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
+    p += 16;
+    size -= 16;
   }
   return ~bytewise(c, p, size);
 }
