@@ -13,7 +13,7 @@ packages=(
   libharfbuzz-dev libfreetype-dev
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
   libxss-dev libxkbcommon-dev libdbus-1-dev libgl-dev libegl-dev
-  fonts-dejavu-core fonts-noto-core
+  fonts-dejavu-core fonts-noto-core fonts-inter-variable libharfbuzz-bin
   zip unzip qpdf poppler-utils pngcheck xvfb xdotool python3
 )
 

@@ -64,6 +64,12 @@ float estimateHeight(const Node& n, float pad, float titleSize, float bodySize);
 // The position `indexOf` gives for an id that no node has.
 inline constexpr std::size_t noPosition = static_cast<std::size_t>(-1);
 
+// What a load saw that the loaded map no longer shows.
+struct LoadReport {
+  std::size_t namedDocs = 0;        // document names listed by nodes, before missing ones were dropped
+  std::vector<std::string> badCrc;  // members whose data does not match the CRC the archive records
+};
+
 struct Map {
   float viewX = 0, viewY = 0;  // view stored with the map; the model only keeps it
   float zoom = 1;
@@ -116,7 +122,7 @@ struct Map {
   // [files]
   std::string serialize() const;
   [[nodiscard]] bool parse(const std::string& text, std::string& err);
-  [[nodiscard]] bool load(const std::string& path, std::string& err);
+  [[nodiscard]] bool load(const std::string& path, std::string& err, LoadReport* report = nullptr);
   [[nodiscard]] bool save(const std::string& path, std::string& err);
   std::string exportOutline() const;
   [[nodiscard]] bool importOutline(const std::string& text, std::string& err);

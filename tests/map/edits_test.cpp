@@ -86,6 +86,9 @@ struct AttachCase {
   std::vector<std::string> names;  // the names they get
 };
 
+void PrintTo(const AttachCase& c, std::ostream* os) { *os << c.name; }
+
+
 class MapAttach : public testing::TestWithParam<AttachCase> {};
 
 TEST_P(MapAttach, NamesAreSafeAndUnique) {

@@ -101,7 +101,7 @@ TEST(Tidy, AHundredThousandLevelChainNeedsNoDeepStack) {
   NodeId prev = node(m);
   for (int i = 1; i < 100000; ++i) {
     NodeId id = node(m);
-    m.connect(prev, id, "");
+    m.edges.push_back(Edge{prev, id, "", true, false});  // connect's duplicate check would be quadratic here
     prev = id;
   }
   EXPECT_EQ(tidy(m, 1, 74, 18).size(), 100000u);

@@ -121,6 +121,9 @@ struct HeightCase {
   float expected;
 };
 
+void PrintTo(const HeightCase& c, std::ostream* os) { *os << c.name; }
+
+
 class EstimateHeight : public testing::TestWithParam<HeightCase> {};
 
 // Node width 208, pad 11, title 19, body 13: 11 title bytes a line (186 /

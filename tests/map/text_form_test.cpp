@@ -131,6 +131,9 @@ struct ParseCase {
   std::string error;  // empty: parses
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+
 class MapParseHeader : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(MapParseHeader, AcceptsOrRefuses) {
@@ -273,6 +276,9 @@ struct NumberCase {
   const char* text;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text; }
+
+
 class MapWriteNumber : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(MapWriteNumber, TwoDecimalsAtMostAndNearIntegersWhole) {
@@ -297,6 +303,9 @@ struct SafeNameCase {
   std::string in;
   std::string out;
 };
+
+void PrintTo(const SafeNameCase& c, std::ostream* os) { *os << c.out; }
+
 
 class SafeName : public testing::TestWithParam<SafeNameCase> {};
 

@@ -1,0 +1,127 @@
+// The batch modes: a map file in, one result line out, an exit status.
+//
+//   outlineMode, checkMode, extractMode, importMode, attachMode
+#include <cstdio>
+#include <filesystem>
+
+#include "app/files.h"
+#include "app/modes.h"
+#include "map/map.h"
+#include "zip/file.h"
+
+namespace velku {
+
+namespace {
+
+int failWith(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+int missing(const char* what) {
+  std::fprintf(stderr, "missing %s\n", what);
+  return 2;
+}
+
+// A node id as plain decimal digits up to 4294967295; anything else names
+// no node (0).
+NodeId parseNodeId(const std::string& text) {
+  if (text.empty() || text.size() > 10) return 0;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + std::uint64_t(c - '0');
+  }
+  return v > 0xFFFFFFFFu ? 0 : NodeId(v);
+}
+
+bool makeFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return std::filesystem::is_directory(dir, ec);
+}
+
+}  // namespace
+
+int outlineMode(const std::string& mapPath) {
+  Map map;
+  std::string err;
+  if (!map.load(mapPath, err)) return failWith(err);
+  std::string outline = map.exportOutline();
+  std::fwrite(outline.data(), 1, outline.size(), stdout);
+  return 0;
+}
+
+int checkMode(const std::string& mapPath) {
+  Map map;
+  std::string err;
+  LoadReport report;
+  if (!map.load(mapPath, err, &report)) return failWith(err);
+  for (const std::string& member : report.badCrc)
+    std::fprintf(stderr, "warning: %s does not match its CRC\n", member.c_str());
+  std::printf("ok  %zu nodes, %zu links, %zu docs, %llu bytes of them\n", map.nodes.size(), map.edges.size(),
+              map.docs.size(), static_cast<unsigned long long>(map.docBytes()));
+  if (report.namedDocs != map.docs.size())
+    std::fprintf(stderr, "warning: %zu documents in the archive, %zu named by nodes\n", map.docs.size(),
+                 report.namedDocs);
+  return 0;
+}
+
+int extractMode(const std::string& mapPath, const std::optional<std::string>& dir) {
+  Map map;
+  std::string err;
+  if (!map.load(mapPath, err)) return failWith(err);
+  if (!dir) return missing("a directory");
+  int written = 0;
+  bool failed = false;
+  if (!makeFolder(*dir)) {
+    std::fprintf(stderr, "cannot write %s\n", dir->c_str());
+    std::printf("0 documents written to %s\n", dir->c_str());
+    return 1;
+  }
+  for (const Doc& d : map.docs) {
+    // Stored names are already safe; passing them through the rule again
+    // guarantees that no name, whatever made the map, leaves the folder.
+    std::string target = *dir + "/" + safeName(baseName(d.name));
+    if (writeFileAtomic(target, d.bytes, err)) {
+      ++written;
+    } else {
+      failed = true;
+      std::fprintf(stderr, "%s\n", err.c_str());
+    }
+  }
+  std::printf("%d documents written to %s\n", written, dir->c_str());
+  return failed ? 1 : 0;
+}
+
+int importMode(const std::string& outlinePath, const std::optional<std::string>& outPath) {
+  if (!outPath) return missing("an output .vkmap");
+  std::string text;
+  if (!slurpFile(outlinePath, text)) return failWith("cannot read " + outlinePath);
+  Map map;
+  std::string err;
+  if (!map.importOutline(text, err)) return failWith(err);
+  map.title = stem(outlinePath);
+  if (!map.save(*outPath, err)) return failWith(err);
+  std::printf("%zu nodes, %zu links -> %s\n", map.nodes.size(), map.edges.size(), outPath->c_str());
+  return 0;
+}
+
+int attachMode(const std::string& mapPath, const std::string& id, const std::string& docPath) {
+  Map map;
+  std::string err;
+  if (!map.load(mapPath, err)) return failWith(err);
+  NodeId node = parseNodeId(id);
+  if (!map.find(node)) return failWith("no node " + id + " in " + mapPath);
+  std::string bytes;
+  if (!slurpFile(docPath, bytes)) return failWith("cannot read " + docPath);
+  std::size_t size = bytes.size();
+  std::string name = map.attach(node, baseName(docPath), std::move(bytes));
+  Node& n = *map.find(node);
+  n.h = estimateHeight(n, 11, 19, 13);
+  if (!map.save(mapPath, err)) return failWith(err);
+  std::printf("embedded %s (%zu bytes) on node %u\n", name.c_str(), size, node);
+  return 0;
+}
+
+}  // namespace velku

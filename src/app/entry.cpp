@@ -1,0 +1,121 @@
+// The command line: help and version, the batch modes (first pass) and the
+// options of the window modes (second pass).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "app/modes.h"
+
+namespace velku {
+
+namespace {
+
+constexpr const char* version = "0.1.0";
+
+constexpr const char* usage =
+    "velku mapper %s -- a map of what you know, with the papers attached\n"
+    "\n"
+    "  velku-mapper [file.vkmap]\n"
+    "\n"
+    "  --outline <file.vkmap>        print the map as an indented outline\n"
+    "  --import <outline.md> <out>   build a map from a markdown outline\n"
+    "  --attach <map> <id> <file>    embed a document on a node, in place\n"
+    "  --pdf <file.vkmap> <out.pdf>  print without opening a window\n"
+    "  --extract <file.vkmap> <dir>  write the embedded documents out\n"
+    "  --check <file.vkmap>          read it, report on it, exit non-zero\n"
+    "                                if it will not load\n"
+    "\n"
+    "  --shot <out.png> [map]        render one frame to a PNG and exit\n"
+    "  --do \"cmd;cmd;...\"            run ':' commands first (see :help)\n"
+    "  --size WxH                    the frame size for --shot\n"
+    "  --splash-shot                 catch the startup mark instead\n"
+    "  --no-splash, --zen\n"
+    "  --version, --help\n";
+
+int missing(const char* what) {
+  std::fprintf(stderr, "missing %s\n", what);
+  return 2;
+}
+
+std::optional<std::string> operand(const std::vector<std::string>& args, std::size_t i) {
+  if (i < args.size()) return args[i];
+  return std::nullopt;
+}
+
+// Runs the batch option at args[i] with the operands after it.
+int runBatch(const std::vector<std::string>& args, std::size_t i) {
+  const std::string& opt = args[i];
+  if (opt == "--attach") {
+    if (args.size() - i - 1 < 3) return missing("<file.vkmap> <node id> <document>");
+    return attachMode(args[i + 1], args[i + 2], args[i + 3]);
+  }
+  if (i + 1 >= args.size()) return missing("a file");
+  const std::string& first = args[i + 1];
+  if (opt == "--outline") return outlineMode(first);
+  if (opt == "--check") return checkMode(first);
+  if (opt == "--extract") return extractMode(first, operand(args, i + 2));
+  if (opt == "--import") return importMode(first, operand(args, i + 2));
+  return pdfMode(first, operand(args, i + 2));
+}
+
+bool isBatchOption(const std::string& a) {
+  return a == "--attach" || a == "--outline" || a == "--check" || a == "--pdf" || a == "--extract" ||
+         a == "--import";
+}
+
+}  // namespace
+
+std::optional<int> firstPass(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::printf(usage, version);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("velku mapper %s\n", version);
+      return 0;
+    }
+    if (isBatchOption(a)) return runBatch(args, i);
+  }
+  return std::nullopt;
+}
+
+WindowOptions windowOptions(const std::vector<std::string>& args) {
+  WindowOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasNext = i + 1 < args.size();
+    if (a == "--no-splash") {
+      o.noSplash = true;
+    } else if (a == "--zen") {
+      o.zen = true;
+    } else if (a == "--splash-shot") {
+      o.splashShot = true;
+    } else if (a == "--do" && hasNext) {
+      o.script = args[++i];
+    } else if (a == "--shot" && hasNext) {
+      o.shotPath = args[++i];
+    } else if (a == "--size" && hasNext) {
+      const std::string& size = args[++i];
+      std::size_t x = size.find('x');
+      if (x != std::string::npos) {
+        o.frameW = std::atoi(size.substr(0, x).c_str());
+        o.frameH = std::atoi(size.substr(x + 1).c_str());
+      }
+    } else if (!a.empty() && a[0] != '-') {
+      o.mapPath = a;
+    }
+  }
+  return o;
+}
+
+int appMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  if (std::optional<int> status = firstPass(args)) return *status;
+  return windowMode(windowOptions(args));
+}
+
+}  // namespace velku
