@@ -3,7 +3,9 @@
 // see), pdfinfo the page count and title, pdftoppm the drawn pixels.
 #include "export/pdf.h"
 
-#include <regex>
+#include <cstring>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -46,9 +48,11 @@ class PrintedMap : public testing::Test {
   }
   // The value pdfinfo gives for one field, such as "Pages" or "Title".
   std::string field(const std::string& name) {
-    std::smatch m;
-    const std::string i = info();
-    return std::regex_search(i, m, std::regex(name + ": +([^\n]*)\n")) ? m[1].str() : "?";
+    const std::string i = "\n" + info();
+    std::size_t at = i.find("\n" + name + ":");
+    if (at == std::string::npos) return "?";
+    at = i.find_first_not_of(' ', at + name.size() + 2);
+    return i.substr(at, i.find('\n', at) - at);
   }
   int pages() { return std::atoi(field("Pages").c_str()); }
   test::TempDir dir;
@@ -65,11 +69,29 @@ std::vector<Word> words(const std::string& path) {
   std::string out;
   run("pdftotext -bbox -enc UTF-8 " + quote(path) + " -", out);
   std::vector<Word> result;
-  const std::regex re(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
-  for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
-    result.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                      std::stod((*it)[4])});
+  for (std::size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
+    auto number = [&](const char* key) {
+      return std::stod(out.substr(out.find(key, at) + std::strlen(key)));
+    };
+    const std::size_t open = out.find('>', at) + 1;
+    result.push_back({out.substr(open, out.find("</word>", open) - open), number("xMin=\""),
+                      number("yMin=\""), number("xMax=\""), number("yMax=\"")});
+  }
   return result;
+}
+
+// The row pdffonts prints for a font, with its columns joined by one space.
+std::string fontRow(const std::string& path, const std::string& name) {
+  std::string list;
+  run("pdffonts " + quote(path), list);
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream cols(line);
+    std::string col, row;
+    while (cols >> col) row += (row.empty() ? "" : " ") + col;
+    if (row.rfind(name + " ", 0) == 0) return row;
+  }
+  return "";
 }
 
 // One pixel of a page rendered at 72 dpi (one pixel per point, y down).
@@ -126,12 +148,9 @@ TEST_F(PrintedMap, TextIsSearchableAndFontsAreEmbedded) {
         "Documents in this map", "notes.txt", "2 KB", "3.0 MB", "on Čeština Привет café",
         "on Wayfarer office", "Sample (continued)", "1 / 3", "3 / 3", "1 doc"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " missing from\n" << all;
-  std::string fontList;
-  ASSERT_EQ(run("pdffonts " + quote(path), fontList), 0);
-  EXPECT_TRUE(std::regex_search(fontList, std::regex("VelkuSerif +CID TrueType +Identity-H +yes +no +yes")))
-      << fontList;
-  EXPECT_TRUE(std::regex_search(fontList, std::regex("VelkuMono +CID TrueType +Identity-H +yes +no +yes")))
-      << fontList;
+  // embedded, not a subset, with a ToUnicode map
+  EXPECT_EQ(fontRow(path, "VelkuSerif").substr(0, 47), "VelkuSerif CID TrueType Identity-H yes no yes 4");
+  EXPECT_EQ(fontRow(path, "VelkuMono").substr(0, 46), "VelkuMono CID TrueType Identity-H yes no yes 9");
   EXPECT_EQ(pages(), 3);
   EXPECT_EQ(field("Title"), "Sample");
 }
@@ -258,10 +277,7 @@ TEST_F(PrintedMap, FontCollectionIsEmbeddedAsAPlainFont) {
   test::writeFile(o.serifFont, test::collectionOf(test::readFile(test::serifFont)));
   print(sampleMap(), o);
   EXPECT_NE(text().find("Wayfarer office"), std::string::npos);
-  std::string fontList;
-  ASSERT_EQ(run("pdffonts " + quote(path), fontList), 0);
-  EXPECT_TRUE(std::regex_search(fontList, std::regex("VelkuSerif +CID TrueType +Identity-H +yes")))
-      << fontList;
+  EXPECT_EQ(fontRow(path, "VelkuSerif").substr(0, 38), "VelkuSerif CID TrueType Identity-H yes");
 }
 
 struct TitleCase {
