@@ -201,6 +201,59 @@ TEST_F(PrintedMap, PlateGridNumbersItsPagesAndClipsStraddlingCards) {
   EXPECT_EQ(pixel(path, 1, 700, 612 - 220), (Rgb{236, 228, 212}));
 }
 
+TEST_F(PrintedMap, SmallScaleShowsTitlesOnly) {
+  Map map = sampleMap();
+  PdfOptions o = fonts();
+  o.fit = false;
+  o.plateScale = 0.25f;  // body size 13 * 0.25 is below 3.6 points
+  o.outline = false;
+  print(map, o);
+  const std::string plate = text();
+  EXPECT_NE(plate.find("Wayfarer"), std::string::npos) << plate;
+  EXPECT_EQ(plate.find("body line one"), std::string::npos) << plate;
+  EXPECT_EQ(plate.find("leads to"), std::string::npos) << plate;
+  EXPECT_EQ(plate.find("doc"), std::string::npos) << plate;
+}
+
+TEST_F(PrintedMap, CollapsedNodeHidesItsDescendantsOnThePlateOnly) {
+  Map map;
+  const NodeId top = map.add(0, 0, "Folded", 208);
+  const NodeId child = map.add(300, 0, "Tucked away", 208);
+  ASSERT_TRUE(map.connect(top, child, "hidden link"));
+  map.find(top)->collapsed = true;
+  print(map, fonts());
+  EXPECT_NE(text(1).find("Folded"), std::string::npos);
+  EXPECT_EQ(text(1).find("Tucked away"), std::string::npos);
+  EXPECT_EQ(text(1).find("hidden link"), std::string::npos);
+  EXPECT_NE(text(2).find("Tucked away"), std::string::npos);
+}
+
+TEST_F(PrintedMap, DashedLinkWithoutArrowHasNoHeadAndNextLinkIsSolid) {
+  Map map;
+  const NodeId a = map.add(0, 0, "A", 208), b = map.add(300, 0, "B", 208),
+               c = map.add(300, 100, "C", 208);
+  ASSERT_TRUE(map.connect(a, b, ""));
+  ASSERT_TRUE(map.connect(a, c, ""));
+  map.edges[0].dashed = true;
+  map.edges[0].arrow = false;
+  PdfOptions o = fonts();
+  o.outline = false;
+  std::string pdf, err;
+  ASSERT_TRUE(buildMapPdf(map, o, pdf, err)) << err;
+  const std::string line = "0.79 0.75 0.67";
+  const std::size_t dash = pdf.find("[3 2.5] 0 d\n");
+  ASSERT_NE(dash, std::string::npos);
+  const std::size_t solid = pdf.find(" RG\n", dash);
+  EXPECT_EQ(pdf.substr(solid - line.size(), line.size()), line);
+  // stroked, then solid again, and the next link starts solid too
+  EXPECT_EQ(pdf.find(" w\nS\n[] 0 d\n[] 0 d\n", solid), pdf.find(" w\n", solid));
+  std::size_t heads = 0;
+  for (auto at = pdf.find("h\n" + line + " rg\nf\n"); at != std::string::npos;
+       at = pdf.find("h\n" + line + " rg\nf\n", at + 1))
+    ++heads;
+  EXPECT_EQ(heads, 1u);
+}
+
 TEST_F(PrintedMap, TallMapPrintsPortraitWideMapLandscape) {
   Map tall;
   tall.add(0, 0, "top", 208);

@@ -196,15 +196,18 @@ TEST_F(FaceTest, TrueTypeIsWrittenAsCidFontType2) {
 }
 
 TEST_F(FaceTest, CffIsWrittenAsCidFontType0) {
-  const std::string otf = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
-  if (test::readFile(otf).substr(0, 4) != "OTTO") GTEST_SKIP() << "no OpenType CFF font here";
-  load(otf);
+  // Only the first four bytes decide the kind; no OpenType CFF font ships
+  // with the test machine, so the bytes stand in for one.
+  face.bytes = "OTTO and the rest of a font";
+  face.psName = "VelkuMono";
   EXPECT_TRUE(face.isCff());
   const std::string out = written();
-  EXPECT_NE(out.find("/Subtype /CIDFontType0 "), std::string::npos);
+  EXPECT_NE(out.find("/Subtype /CIDFontType0 /BaseFont /VelkuMono "), std::string::npos);
   EXPECT_EQ(out.find("/CIDToGIDMap"), std::string::npos);
   EXPECT_NE(out.find("/FontFile3 4 0 R"), std::string::npos);
-  EXPECT_NE(out.find("4 0 obj\n<< /Subtype /OpenType /Length "), std::string::npos);
+  EXPECT_NE(out.find("4 0 obj\n<< /Subtype /OpenType /Length 27 >>\nstream\nOTTO"), std::string::npos);
+  face.bytes = "OTTO";  // too short to be one
+  EXPECT_FALSE(face.isCff());
 }
 
 TEST_F(FaceTest, CollectionIsEmbeddedAsItsFirstFace) {
