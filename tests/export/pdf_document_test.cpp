@@ -135,6 +135,7 @@ Map sampleMap() {
   EXPECT_TRUE(map.connect(root, a, "leads to"));
   EXPECT_TRUE(map.connect(root, b, ""));
   map.attach(b, "notes.txt", std::string(1600, 'x'));
+  map.attach(b, "Заметки к встрече.txt", "");
   map.attach(root, "big.bin", std::string(3145728, 'y'));
   return map;
 }
@@ -146,7 +147,7 @@ TEST_F(PrintedMap, TextIsSearchableAndFontsAreEmbedded) {
        {"Wayfarer office", "first steps", "Čeština Привет café", "body line one",
         "second body line", "leads to", "https://example.org/page", "-- notes.txt",
         "Documents in this map", "notes.txt", "2 KB", "3.0 MB", "on Čeština Привет café",
-        "on Wayfarer office", "Sample (continued)", "1 / 3", "3 / 3", "1 doc"})
+        "on Wayfarer office", "Sample (continued)", "-- Заметки к встрече.txt", "0 KB", "1 / 3", "3 / 3", "1 doc", "2 docs"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " missing from\n" << all;
   // embedded, not a subset, with a ToUnicode map
   EXPECT_EQ(fontRow(path, "VelkuSerif").substr(0, 47), "VelkuSerif CID TrueType Identity-H yes no yes 4");
