@@ -1,13 +1,98 @@
-// The window modes. Until the window exists, they say so and fail.
+// The window modes: the App with its settings and options, SDL with the
+// window and renderer, then the interactive loop or the screenshot mode.
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
+#include "app/app.h"
 #include "app/modes.h"
 
 namespace velku {
 
-int windowMode(const WindowOptions&) {
-  std::fprintf(stderr, "the editor window is not built yet; see --help for the batch modes\n");
-  return 1;
+namespace {
+
+void loadSettings(App& app, const WindowOptions& o) {
+  std::string folder = prefFolder();
+  if (!folder.empty()) (void)app.cfg.load(prefFile(folder, kSettingsName));
+  if (o.noSplash) app.cfg.splash = false;
+  if (o.zen) app.cfg.zen = true;
+}
+
+void centreOnOrigin(App& app) {
+  app.measureView();
+  app.panX = -app.viewW / 2.f / app.scale;
+  app.panY = -std::max(1.f, app.viewH - app.statusBarH - app.menuBarH) / 2 / app.scale;
+}
+
+void startSplash(App& app) {
+  if (!app.cfg.splash) return;
+  app.splashStart = SDL_GetTicks();
+  app.splashEnd = app.splashStart + static_cast<std::uint64_t>(std::max(0, app.cfg.splash_ms));
+}
+
+int interactive(App& app, const WindowOptions& o) {
+  if (!o.mapPath.empty()) {
+    std::string scratch;
+    if (app.initFonts(scratch)) {
+      startSplash(app);
+      if (app.splashEnd != 0) app.render();
+      app.doOpen(o.mapPath);
+    }
+  }
+  std::string err;
+  if (!app.initFonts(err)) {
+    SDL_Log("%s", err.c_str());
+    app.shutdown();
+    return 1;
+  }
+  app.refreshHeights();
+  startSplash(app);
+  if (app.map.nodes.empty()) centreOnOrigin(app);
+  app.run();
+  app.shutdown();
+  return 0;
+}
+
+}  // namespace
+
+bool startWindow(App& app, std::string& err) {
+  if (!SDL_Init(SDL_INIT_VIDEO)) return err = SDL_GetError(), false;
+  SDL_SetHint("SDL_RENDER_VSYNC", "1");
+  app.window = SDL_CreateWindow("velku mapper", app.viewW, app.viewH,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+  if (!app.window) {
+    err = SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  app.renderer = SDL_CreateRenderer(app.window, nullptr);
+  if (!app.renderer) {
+    err = SDL_GetError();
+    SDL_DestroyWindow(app.window);
+    app.window = nullptr;
+    SDL_Quit();
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
+  float ds = SDL_GetWindowDisplayScale(app.window);
+  app.displayScale = ds > 0 ? ds : 1.f;
+  app.zoom = std::clamp(app.cfg.zoom, 0.2f, 5.f);
+  app.scale = app.displayScale * app.zoom;
+  app.prefPath = prefFolder();
+  SDL_CreateDirectory(prefFile(app.prefPath, "open").c_str());
+  return true;
+}
+
+int windowMode(const WindowOptions& options) {
+  auto app = std::make_unique<App>();
+  loadSettings(*app, options);
+  std::string err;
+  if (!startWindow(*app, err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 1;
+  }
+  if (!options.shotPath.empty()) return shotMode(*app, options);
+  return interactive(*app, options);
 }
 
 }  // namespace velku

@@ -1,0 +1,207 @@
+// The interactive application: one App owns the open map, the settings, the
+// text engine, the window and renderer and every piece of interface state.
+// Its methods live in files by concern:
+//   app_state.cpp     construction, shutdown, flash, main loop, initFonts
+//   app_input.cpp     event dispatch (close request, display scale, wheel, pan)
+//   app_canvas.cpp    the frame: grid, links, nodes, glyph batch, zoom and fit
+//   app_layout.cpp    node layouts and text wrapping
+//   app_overlays.cpp  status line, editor box, help screen, startup mark
+//   app_files.cpp     opening, saving, the unsaved-changes question
+//   app_edit.cpp      closing the in-place editor and the command words built so far
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/modes.h"
+#include "map/map.h"
+#include "text/config.h"
+#include "text/text_engine.h"
+
+namespace velku {
+
+// A node's title and body wrapped for the canvas, and the height they need.
+struct Layout {
+  std::vector<std::string> titleLines;
+  std::vector<std::string> bodyLines;  // empty when bodies are hidden
+  float height = 0;                    // world units
+  std::string key;                     // the inputs these lines came from
+};
+
+enum class DragMode : std::int32_t { None = 0, Move = 1, Pan = 2, Band = 3, Link = 4 };
+
+struct DragItem {
+  NodeId id = 0;
+  float x = 0, y = 0;  // where the node stood when the move began
+};
+
+// One glyph of the startup mark's drifting field.
+struct RuneParticle {
+  std::uint32_t glyph = 0;  // glyph index in the rune face
+  bool across = false;      // drifts left to right; otherwise falls
+  float lane = 0;           // fixed place across the drift, 0..1
+  float phase = 0;          // start of drift and sway, 0..1
+  float speed = 0;          // window crossings per second
+  float sway = 0;           // sideways amplitude, pixels
+  float swayRate = 0;       // sway cycles per second
+  float size = 1;           // picture scale
+  float angle = 0;          // rotation at time 0, radians
+  float spin = 0;           // radians per second
+  float alpha = 0;          // base opacity
+};
+
+class App {
+ public:
+  struct Step {
+    std::string before, after;  // map text around the change
+    bool withDocs = false;
+    std::vector<Doc> docsBefore, docsAfter;
+    std::string label;
+  };
+
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // ===== document =====
+  Map map;                          // the open map
+  std::string path;                 // its file; empty when never saved
+  Config cfg;                       // the settings
+  TextEngine text;                  // shaping, glyph cache, atlas
+
+  // ===== window =====
+  SDL_Window* window = nullptr;     // the one window
+  SDL_Renderer* renderer = nullptr; // its renderer
+  std::string prefPath;             // preferences folder with separator, or empty
+
+  // ===== view =====
+  int viewW = 1280, viewH = 800;    // render output in pixels, read every frame
+  float displayScale = 1;           // the window's display scale
+  float zoom = 1;                   // the user's zoom
+  float scale = 1;                  // pixels per world unit: displayScale x zoom
+  float pixelRatio = 1;             // render pixels per window coordinate
+  float menuBarH = 0, statusBarH = 0;  // band heights in pixels, set every frame
+  float panX = 0, panY = 0;         // world point at the canvas's top left
+
+  // ===== selection =====
+  std::vector<NodeId> selection;    // in selection order
+  NodeId focus = 0;                 // node the keys act on; 0 for none
+
+  // ===== in-place editor =====
+  bool editing = false;             // the editor is open
+  bool editBody = false;            // on the body (else the title)
+  NodeId editId = 0;                // node being edited
+  std::string editBuf;              // its text
+  size_t editCursor = 0;            // byte offset at a character boundary
+
+  // ===== pointer gesture =====
+  DragMode drag = DragMode::None;   // gesture in progress
+  float dragX0 = 0, dragY0 = 0;     // start (world; last pixel for Pan)
+  float dragX1 = 0, dragY1 = 0;     // moving corner of a band, world
+  NodeId linkFrom = 0;              // start of a link gesture
+  std::vector<DragItem> dragList;   // positions when a move began
+  bool dragMoved = false;           // the move passed its threshold
+
+  // ===== command line and search =====
+  bool cmdOpen = false;             // the command line is open
+  char cmdPrefix = ':';             // ':' command, '/' search
+  std::string cmdText;              // typed text
+  size_t cmdCursor = 0;             // its cursor
+  std::string cmdHint;              // shown after the text in parentheses
+  std::string findText;             // last search; empty when none is active
+  std::vector<NodeId> matches;      // nodes that matched, map order
+  size_t matchIndex = 0;            // current match
+
+  // ===== menus, help, status =====
+  int menuOpen = -1;                // open menu, -1 for none
+  int menuHover = -1;               // hovered item, -1 for none
+  bool showHelp = false;            // help screen over the canvas
+  bool swallowText = false;         // drop the next text-input event
+  std::string flash;                // status message
+  std::uint64_t flashAt = 0;        // SDL_GetTicks when it was set
+
+  // ===== history =====
+  std::vector<Step> undoStack;      // oldest first
+  std::vector<Step> redoStack;
+  std::string pendingText;          // map text when the open step began
+  std::vector<Doc> pendingDocs;     // documents when the open step began
+  bool stepOpen = false;            // an undo step is open
+
+  // ===== caches =====
+  std::vector<SDL_Vertex> verts;    // glyph quads of the current batch
+  std::vector<int> indices;
+  std::unordered_map<NodeId, Layout> layouts;  // wrapped text per node
+  std::vector<RuneParticle> runeGlyphs;        // the startup mark's field
+  bool runesRunic = false;          // the field is true runes
+  size_t runeCount = 0;             // glyphs in the rune set
+  std::uint64_t splashStart = 0, splashEnd = 0;  // startup mark; end 0: none
+  bool running = true;              // the main loop goes on while true
+
+  // app_state.cpp
+  void shutdown();
+  void setFlash(std::string message);
+  void run();
+  [[nodiscard]] bool initFonts(std::string& err);
+  void buildRunes(const std::vector<std::uint32_t>& set);
+  void refreshHeights();  // every node's h from its layout; leaves dirty alone
+
+  // app_input.cpp
+  void handle(const SDL_Event& e);
+  void displayCheck();
+
+  // app_canvas.cpp
+  void render();     // drawFrame, then present
+  void drawFrame();  // the whole frame into the back buffer
+  void measureView();  // output size, pixel ratio and band heights, as a frame sees them
+  void drawNode(const Node& n);
+  void drawEdges(const std::vector<bool>& hidden);
+  void drawGlyphs(FaceSlot slot, const ShapedLine& line, float x, float baseline, Color c,
+                  float alpha);
+  void drawText(FaceSlot slot, std::string_view s, float x, float baseline, Color c,
+                float alpha = 1);
+  void flushGlyphs();
+  void fillRect(float x, float y, float w, float h, Color c);
+  void fillRound(float x, float y, float w, float h, float r, Color c, float alpha);
+  void strokeRound(float x, float y, float w, float h, float r, Color c, float t, float alpha);
+  void setZoom(float z, float ax, float ay);
+  void fitAll();
+
+  // app_layout.cpp
+  const Layout& layoutOf(const Node& n);
+  std::vector<std::string> wrapText(FaceSlot slot, std::string_view s, float maxW);
+  float textWidth(FaceSlot slot, std::string_view s);
+
+  // app_overlays.cpp
+  void drawStatus();
+  float drawEditor(float x, float y, float w, FaceSlot slot);
+  void drawHelp();
+  void drawSplash();
+
+  // app_files.cpp
+  void doOpen(const std::string& file);
+  bool doSave(const std::string& file);
+  bool confirmDiscard();
+
+  // app_edit.cpp
+  void commitEdit();
+  void cancelEdit();
+  void dropStep();
+  void exCommand(const std::string& line);
+};
+
+// window_start.cpp: SDL, the window and renderer; false with SDL's message.
+[[nodiscard]] bool startWindow(App& app, std::string& err);
+
+// shot.cpp: the screenshot mode after the window start; the exit status.
+int shotMode(App& app, const WindowOptions& options);
+// The pieces of a --do script, in order, with the empty ones kept.
+std::vector<std::string> scriptPieces(const std::string& script);
+// Runs a --do script, echoing each step on standard error.
+void runScript(App& app, const std::string& script);
+
+}  // namespace velku

@@ -1,0 +1,403 @@
+// The frame: background and dot grid, links, nodes, gesture overlays, the
+// glyph batch, rounded boxes, and the two zoom operations (setZoom, fitAll).
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.h"
+#include "map/layout.h"
+
+namespace velku {
+
+namespace {
+
+constexpr Color kBackground{12, 11, 14, 255};
+constexpr Color kDots{33, 31, 38, 190};
+constexpr Color kNodeFill{18, 17, 22, 255};
+constexpr Color kShadow{0, 0, 0, 255};
+constexpr Color kOxblood{157, 52, 54, 255};
+constexpr Color kGold{176, 141, 87, 255};
+constexpr Color kEmber{192, 90, 68, 255};
+constexpr Color kVellum{207, 198, 182, 255};
+constexpr Color kDim{90, 84, 73, 255};
+constexpr Color kBodyGrey{140, 132, 120, 255};
+constexpr Color kBar{19, 18, 24, 255};
+constexpr Color kBarLine{33, 31, 38, 255};
+
+std::uint8_t cut(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 255.f)); }
+
+void setColor(SDL_Renderer* r, Color c, float alpha = 1) {
+  SDL_SetRenderDrawColor(r, c.r, c.g, c.b, cut(c.a * alpha));
+}
+
+Color withAlpha(Color c, std::uint8_t a) {
+  c.a = a;
+  return c;
+}
+
+bool contains(const std::vector<NodeId>& ids, NodeId id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+// ---- primitives ----------------------------------------------------------
+
+void App::fillRect(float x, float y, float w, float h, Color c) {
+  setColor(renderer, c);
+  SDL_FRect rect{x, y, w, h};
+  SDL_RenderFillRect(renderer, &rect);
+}
+
+void App::fillRound(float x, float y, float w, float h, float r, Color c, float alpha) {
+  r = std::min(std::min(w, h) / 2, r);
+  setColor(renderer, c, alpha);
+  if (r <= 0.75f) {
+    SDL_FRect rect{x, y, w, h};
+    SDL_RenderFillRect(renderer, &rect);
+    return;
+  }
+  SDL_FRect rows[2 + 2 * 64];
+  int count = 0;
+  rows[count++] = SDL_FRect{x, y + r, w, h - 2 * r};
+  int n = static_cast<int>(std::ceil(r));
+  for (int i = 0; i < n; ++i) {
+    float dy = r - (i + 0.5f);
+    float inset = r - std::sqrt(std::max(0.f, r * r - dy * dy));
+    float span = w - 2 * inset;
+    if (span <= 0) continue;
+    rows[count++] = SDL_FRect{x + inset, y + i, span, 1};
+    rows[count++] = SDL_FRect{x + inset, y + h - i - 1, span, 1};
+    if (count >= static_cast<int>(std::size(rows)) - 2) {
+      SDL_RenderFillRects(renderer, rows, count);
+      count = 0;
+    }
+  }
+  SDL_RenderFillRects(renderer, rows, count);
+}
+
+void App::strokeRound(float x, float y, float w, float h, float r, Color c, float t, float alpha) {
+  r = std::min(std::min(w, h) / 2, r);
+  setColor(renderer, c, alpha);
+  SDL_FRect strips[4] = {{x + r, y, w - 2 * r, t},
+                         {x + r, y + h - t, w - 2 * r, t},
+                         {x, y + r, t, h - 2 * r},
+                         {x + w - t, y + r, t, h - 2 * r}};
+  SDL_RenderFillRects(renderer, strips, 4);
+  int segs = std::max(3, static_cast<int>(std::ceil(1.6f * r)));
+  const float pi = 3.14159265f;
+  const float cx[4] = {x + r, x + w - r, x + w - r, x + r};
+  const float cy[4] = {y + r, y + r, y + h - r, y + h - r};
+  const float from[4] = {pi, 1.5f * pi, 0, 0.5f * pi};
+  std::vector<SDL_FPoint> pts(segs + 1);
+  for (int q = 0; q < 4; ++q) {
+    for (int i = 0; i <= segs; ++i) {
+      float a = from[q] + 0.5f * pi * i / segs;
+      pts[i] = SDL_FPoint{cx[q] + r * std::cos(a), cy[q] + r * std::sin(a)};
+    }
+    SDL_RenderLines(renderer, pts.data(), segs + 1);
+  }
+}
+
+// ---- glyph batch ---------------------------------------------------------
+
+void App::drawGlyphs(FaceSlot slot, const ShapedLine& line, float x, float baseline, Color c,
+                     float alpha) {
+  float a = c.a / 255.f * alpha;
+  if (a <= 0.003f) return;
+  SDL_FColor color{c.r / 255.f, c.g / 255.f, c.b / 255.f, a};
+  for (size_t i = 0; i < line.glyphs.size(); ++i) {
+    const ShapedGlyph& g = line.glyphs[i];
+    float gx = x + line.penX[i] + g.dx;
+    float px = std::floor(gx);
+    int quarter = static_cast<int>((gx - px) * 4);
+    const GlyphImage* img = text.glyph(slot, g.glyph, quarter);
+    if (!img || img->blank) continue;
+    float left = px + img->left;
+    float top = std::round(baseline - g.dy) - img->top;
+    float right = left + img->width, bottom = top + img->height;
+    int n = static_cast<int>(verts.size());
+    verts.push_back(SDL_Vertex{{left, top}, color, {img->uMin, img->vMin}});
+    verts.push_back(SDL_Vertex{{right, top}, color, {img->uMax, img->vMin}});
+    verts.push_back(SDL_Vertex{{right, bottom}, color, {img->uMax, img->vMax}});
+    verts.push_back(SDL_Vertex{{left, bottom}, color, {img->uMin, img->vMax}});
+    for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(n + k);
+  }
+}
+
+void App::drawText(FaceSlot slot, std::string_view s, float x, float baseline, Color c,
+                   float alpha) {
+  drawGlyphs(slot, text.shape(slot, s), x, baseline, c, alpha);
+}
+
+void App::flushGlyphs() {
+  if (!indices.empty()) {
+    SDL_RenderGeometry(renderer, text.atlas, verts.data(), static_cast<int>(verts.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+  }
+  verts.clear();
+  indices.clear();
+}
+
+// ---- links ---------------------------------------------------------------
+
+namespace {
+
+float cubic(float a, float b, float c, float d, float t) {
+  float u = 1 - t;
+  return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
+}
+
+}  // namespace
+
+void App::drawEdges(const std::vector<bool>& hidden) {
+  const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
+  auto sx = [&](float x) { return (x - panX) * scale; };
+  auto sy = [&](float y) { return (y - panY) * scale + menuBarH; };
+  std::vector<SDL_FPoint> pts;
+  for (const Edge& e : map.edges) {
+    size_t ia = map.indexOf(e.from), ib = map.indexOf(e.to);
+    if (ia == noPosition || ib == noPosition || hidden[ia] || hidden[ib]) continue;
+    const Node& a = map.nodes[ia];
+    const Node& b = map.nodes[ib];
+    EdgeGeom g = edgeGeom(a, b, cfg.curved_edges);
+    float x0 = sx(g.x0), y0 = sy(g.y0), x1 = sx(g.x1), y1 = sy(g.y1);
+    float c1x = sx(g.c1x), c1y = sy(g.c1y), c2x = sx(g.c2x), c2y = sy(g.c2y);
+    // Links wholly off screen cost nothing more than their bounding box.
+    float minX = std::min({x0, x1, c1x, c2x}), maxX = std::max({x0, x1, c1x, c2x});
+    float minY = std::min({y0, y1, c1y, c2y}), maxY = std::max({y0, y1, c1y, c2y});
+    float m = e.label.empty() ? 20.f : 20.f + 0.5f * viewW;
+    if (maxX < -m || minX > viewW + m || maxY < -m || minY > viewH + m) continue;
+    bool lit = contains(selection, e.from) || contains(selection, e.to);
+    Color col = lit ? withAlpha(kEmber, 242) : withAlpha(kDim, 158);
+    setColor(renderer, col);
+    float len = (std::fabs(x1 - x0) + std::fabs(y1 - y0)) / 9;
+    int n = len < 8 ? 8 : static_cast<int>(std::min(64.f, len));
+    pts.resize(n + 1);
+    for (int i = 0; i <= n; ++i) {
+      float t = static_cast<float>(i) / n;
+      pts[i] = SDL_FPoint{cubic(x0, c1x, c2x, x1, t), cubic(y0, c1y, c2y, y1, t)};
+    }
+    if (!e.dashed) {
+      SDL_RenderLines(renderer, pts.data(), n + 1);
+    } else {
+      for (int i = 1; i <= n; ++i) {
+        if (i % 3 == 2) continue;
+        SDL_RenderLine(renderer, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y);
+      }
+    }
+    if (e.arrow) {
+      float q = std::max(5.f, 8 * scale);
+      float bx = x1 - g.dx * q, by = y1 - g.dy * q;
+      float wx = -g.dy * 0.52f * q, wy = g.dx * 0.52f * q;
+      SDL_FPoint tri[4] = {{bx + wx, by + wy}, {x1, y1}, {bx - wx, by - wy}, {bx + wx, by + wy}};
+      SDL_RenderLines(renderer, tri, 4);
+    }
+    if (!e.label.empty()) {
+      const ShapedLine& l = text.shape(FaceSlot::Body, e.label);
+      float mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+      float tx = mx - lineWidth(l) / 2;
+      fillRect(tx - 3, my - 0.85f * bm.ascent, lineWidth(l) + 6, bm.ascent + bm.descent,
+               Color{12, 11, 14, 216});
+      drawGlyphs(FaceSlot::Body, l, tx, my + 0.15f * bm.ascent, lit ? kEmber : kBodyGrey, 1);
+    }
+  }
+  flushGlyphs();
+}
+
+// ---- nodes ---------------------------------------------------------------
+
+void App::drawNode(const Node& n) {
+  float sx = (n.x - panX) * scale, sy = (n.y - panY) * scale + menuBarH;
+  float sw = n.w * scale, sh = n.h * scale;
+  if (sx + sw < -8 || sx > viewW + 8 || sy + sh < menuBarH - 8 || sy > viewH - statusBarH + 8)
+    return;
+  const Layout& l = layoutOf(n);
+  const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
+  const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
+  bool selected = contains(selection, n.id);
+  bool match = !findText.empty() && contains(matches, n.id);
+  float ds = displayScale, r = 6 * scale, pad = cfg.node_pad * scale;
+
+  fillRound(sx + 1.5f * ds, sy + 2 * ds, sw, sh, r, kShadow, 0.35f);
+  fillRound(sx, sy, sw, sh, r, kNodeFill, 1);
+  Color border = match ? kGold : selected ? kOxblood : accentColor(n.accent);
+  strokeRound(sx, sy, sw, sh, r, border, selected ? std::max(1.f, 2 * ds) : std::max(1.f, ds),
+              selected ? 1.f : 0.9f);
+  if (n.id == focus && selection.size() > 1)
+    strokeRound(sx - 3 * ds, sy - 3 * ds, sw + 6 * ds, sh + 6 * ds, r + 2, kEmber, ds, 0.7f);
+  if (n.accent != Accent::None)
+    fillRound(sx, sy, std::max(2.f, 3 * scale), sh, r / 2, accentColor(n.accent), 0.9f);
+
+  float tx = sx + pad, baseline = sy + pad + tm.ascent;
+  bool editHere = editing && editId == n.id;
+  float titleH = l.titleLines.size() * tm.lineHeight;
+  if (editHere && !editBody) {
+    titleH = drawEditor(tx, baseline, std::max(8.f, sw - 2 * pad), FaceSlot::Title);
+  } else {
+    Color tc = n.title.empty() ? kDim : kVellum;
+    for (size_t i = 0; i < l.titleLines.size(); ++i)
+      drawText(FaceSlot::Title, l.titleLines[i], tx, baseline + i * tm.lineHeight, tc);
+  }
+  // The title lines' top is baseline - ascent; the body starts 0.45 lines below their end.
+  float bodyTop = baseline - tm.ascent + titleH + 0.45f * bm.lineHeight;
+  if (editHere && editBody) {
+    drawEditor(tx, bodyTop + tm.ascent, std::max(8.f, sw - 2 * pad), FaceSlot::Body);
+  } else {
+    for (size_t i = 0; i < l.bodyLines.size(); ++i)
+      drawText(FaceSlot::Body, l.bodyLines[i], tx, bodyTop + bm.ascent + i * bm.lineHeight,
+               kBodyGrey);
+  }
+
+  float footY = sy + sh - 0.55f * pad;
+  float fx = tx;
+  if (!n.docs.empty()) {
+    fillRect(tx, footY - 0.4f * bm.ascent, std::max(2.f, 6 * scale), std::max(1.f, ds),
+             Color{176, 141, 87, 229});
+    std::string label = std::to_string(n.docs.size()) + (n.docs.size() == 1 ? " doc" : " docs");
+    float lx = tx + std::max(2.f, 6 * scale) + 4 * scale;
+    drawText(FaceSlot::Body, label, lx, footY, kGold, 0.95f);
+    fx = lx + textWidth(FaceSlot::Body, label) + 8 * scale;
+  }
+  if (!n.link.empty()) drawText(FaceSlot::Body, "link", fx, footY, kEmber, 0.9f);
+
+  if (n.id == focus || selected)
+    fillRound(sx + sw - 4 * ds, sy + sh / 2 - 4 * ds, 8 * ds, 8 * ds, 4 * ds, kOxblood, 0.95f);
+  if (n.collapsed) {
+    setColor(renderer, Color{176, 141, 87, 204});
+    for (int k = 0; k < 3; ++k) {
+      SDL_FRect sq{sx + sw + 4 * ds + k * 4 * ds, sy + sh / 2 - ds, 2 * ds, 2 * ds};
+      SDL_RenderFillRect(renderer, &sq);
+    }
+  }
+}
+
+// ---- the frame -----------------------------------------------------------
+
+namespace {
+
+void drawDots(App& app) {
+  float spacing = 40 * app.scale;
+  while (spacing < 14) spacing *= 2;
+  float ox = std::fmod(-app.panX * app.scale, spacing);
+  float oy = std::fmod(-app.panY * app.scale, spacing);
+  std::vector<SDL_FPoint> pts;
+  float bottom = app.viewH - app.statusBarH;
+  for (int j = 0;; ++j) {
+    float y = app.menuBarH + oy + j * spacing;
+    if (y >= bottom) break;
+    if (y < app.menuBarH) continue;
+    for (int i = 0;; ++i) {
+      float x = ox + i * spacing;
+      if (x >= app.viewW) break;
+      pts.push_back(SDL_FPoint{x, y});
+    }
+  }
+  setColor(app.renderer, kDots);
+  SDL_RenderPoints(app.renderer, pts.data(), static_cast<int>(pts.size()));
+}
+
+}  // namespace
+
+void App::measureView() {
+  SDL_GetCurrentRenderOutputSize(renderer, &viewW, &viewH);
+  int winW = 0, winH = 0;
+  SDL_GetWindowSize(window, &winW, &winH);
+  pixelRatio = winW < 1 ? 1.f : static_cast<float>(viewW) / winW;
+  const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
+  statusBarH = std::round(12 * displayScale + ui.lineHeight);
+  menuBarH = cfg.zen ? 0 : std::round(13 * displayScale + ui.lineHeight);
+}
+
+void App::render() {
+  drawFrame();
+  SDL_RenderPresent(renderer);
+}
+
+void App::drawFrame() {
+  text.beginFrame();
+  measureView();
+  const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
+
+  fillRect(0, 0, static_cast<float>(viewW), static_cast<float>(viewH), kBackground);
+  if (cfg.dots) drawDots(*this);
+  std::vector<bool> hidden = map.hiddenMask();
+  drawEdges(hidden);
+  for (size_t i = 0; i < map.nodes.size(); ++i) {
+    if (hidden[i]) continue;
+    drawNode(map.nodes[i]);
+    flushGlyphs();
+  }
+  if (drag == DragMode::Link) {
+    if (const Node* from = map.find(linkFrom)) {
+      float mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      setColor(renderer, withAlpha(kOxblood, 229));
+      SDL_RenderLine(renderer, (from->x + from->w - panX) * scale,
+                     (from->y + from->h / 2 - panY) * scale + menuBarH, mx * pixelRatio,
+                     my * pixelRatio);
+    }
+  } else if (drag == DragMode::Band) {
+    float x0 = (std::min(dragX0, dragX1) - panX) * scale;
+    float y0 = (std::min(dragY0, dragY1) - panY) * scale + menuBarH;
+    float w = std::fabs(dragX1 - dragX0) * scale, h = std::fabs(dragY1 - dragY0) * scale;
+    fillRect(x0, y0, w, h, withAlpha(kOxblood, 30));
+    float t = displayScale;
+    Color edge = withAlpha(kOxblood, 204);
+    fillRect(x0, y0, w, t, edge);
+    fillRect(x0, y0 + h - t, w, t, edge);
+    fillRect(x0, y0, t, h, edge);
+    fillRect(x0 + w - t, y0, t, h, edge);
+  }
+  if (!cfg.zen) {
+    // The bar's frame and mark; its menus are drawn over it when they exist.
+    fillRect(0, 0, static_cast<float>(viewW), menuBarH, kBar);
+    fillRect(0, menuBarH - displayScale, static_cast<float>(viewW), displayScale, kBarLine);
+    float base = std::round((menuBarH + ui.ascent - ui.descent) / 2);
+    drawText(FaceSlot::Ui, "\xC3\xB0", std::round(12 * displayScale), base, kOxblood);
+    flushGlyphs();
+  }
+  drawStatus();
+  if (showHelp) drawHelp();
+  if (splashEnd != 0) drawSplash();
+}
+
+// ---- zoom ----------------------------------------------------------------
+
+void App::setZoom(float z, float ax, float ay) {
+  z = std::clamp(z, 0.2f, 5.f);
+  if (std::fabs(z - zoom) < 0.0005f) return;
+  if (ax < 0) ax = viewW / 2.f;
+  if (ay < 0) ay = (viewH - statusBarH + menuBarH) / 2;
+  float s0 = scale;
+  zoom = z;
+  scale = z * displayScale;
+  std::string err;
+  bool ok = initFonts(err);
+  panX += ax / s0 - ax / scale;
+  panY += (ay - menuBarH) / s0 - (ay - menuBarH) / scale;
+  refreshHeights();
+  if (!ok) {
+    setFlash(err);
+    return;
+  }
+  setFlash("zoom " + std::to_string(static_cast<int>(std::lround(100 * zoom))) + "%");
+}
+
+void App::fitAll() {
+  measureView();
+  float l = 0, t = 0, r = 1, b = 1;
+  map.bounds(l, t, r, b);
+  l -= 40, t -= 40, r += 40, b += 40;
+  float canvasH = std::max(1.f, viewH - statusBarH - menuBarH);
+  float z = std::min(canvasH / std::max(1.f, (b - t) * displayScale),
+                     viewW / std::max(1.f, (r - l) * displayScale));
+  zoom = std::clamp(z, 0.2f, 2.f);
+  scale = displayScale * zoom;
+  std::string err;
+  if (!initFonts(err)) setFlash(err);
+  refreshHeights();
+  panX = (l + r) / 2 - viewW / 2.f / scale;
+  panY = (t + b) / 2 - canvasH / 2 / scale;
+}
+
+}  // namespace velku

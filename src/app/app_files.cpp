@@ -1,0 +1,111 @@
+// Opening a map into the window, saving the open map, and the question
+// asked before unsaved changes are thrown away.
+#include <algorithm>
+
+#include "app/app.h"
+#include "app/files.h"
+
+namespace velku {
+
+namespace {
+
+// Every node's h from its layout; gives the largest growth over the stored h.
+float takeLayoutHeights(App& app) {
+  float growth = 0;
+  for (Node& n : app.map.nodes) {
+    float h = app.layoutOf(n).height;
+    growth = std::max(growth, h - n.h);
+    n.h = h;
+  }
+  return growth;
+}
+
+}  // namespace
+
+void App::doOpen(const std::string& file) {
+  Map loaded;
+  std::string err;
+  if (!loaded.load(file, err)) {
+    setFlash(err);
+    return;
+  }
+  // The editor and any open step belong to the old map: their text must not
+  // land in a node of the new one.
+  if (editing) {
+    editing = false;
+    SDL_StopTextInput(window);
+  }
+  dropStep();
+  map = std::move(loaded);
+  path = file;
+  selection.clear();
+  focus = 0;
+  undoStack.clear();
+  redoStack.clear();
+  layouts.clear();
+  if (map.title.empty()) map.title = stem(file);
+  float growth = map.nodes.empty() ? 0 : takeLayoutHeights(*this);
+  if (map.zoom <= 0.05f) {
+    fitAll();
+    if (map.nodes.empty()) {
+      map.dirty = false;
+      setFlash("opened " + baseName(file) + " -- 0 nodes");
+      return;
+    }
+  } else {
+    zoom = std::clamp(map.zoom, 0.2f, 5.f);
+    scale = displayScale * zoom;
+    std::string ignored;
+    (void)initFonts(ignored);
+    panX = map.viewX;
+    panY = map.viewY;
+    refreshHeights();
+  }
+  map.dirty = false;
+  if (growth > 4) {
+    setFlash(baseName(file) + " was laid out without fonts -- ctrl T to tidy");
+    return;
+  }
+  setFlash("opened " + baseName(file) + " -- " + std::to_string(map.nodes.size()) + " nodes");
+}
+
+bool App::doSave(const std::string& file) {
+  commitEdit();
+  map.viewX = panX;
+  map.viewY = panY;
+  map.zoom = zoom;
+  if (map.title.empty()) map.title = stem(file);
+  std::string err;
+  if (!map.save(file, err)) {
+    setFlash(err);
+    return false;
+  }
+  path = file;
+  setFlash("saved " + baseName(file));
+  return true;
+}
+
+bool App::confirmDiscard() {
+  commitEdit();
+  if (!map.dirty) return true;
+  std::string message = (path.empty() ? std::string("This map") : baseName(path)) +
+                        " has unsaved changes.";
+  // Escape keeps editing like Return: a reflex must not throw work away.
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1,
+       "keep editing"},
+      {0, 0, "discard changes"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_WARNING;
+  box.window = window;
+  box.title = "velku mapper";
+  box.message = message.c_str();
+  box.numbuttons = 2;
+  box.buttons = buttons;
+  int chosen = -1;
+  if (!SDL_ShowMessageBox(&box, &chosen)) return false;
+  return chosen == 0;
+}
+
+}  // namespace velku

@@ -1,0 +1,91 @@
+// Node layouts: the cache key, word wrapping with the canvas faces, and the
+// height a node's lines need.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/app.h"
+
+namespace velku {
+
+namespace {
+
+std::string printed(float v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
+  return buf;
+}
+
+// Everything a layout depends on. The document count is part of it, since
+// the "doc" footer adds a line to the node's height.
+std::string layoutKey(const Node& n, float scale, bool bodies) {
+  std::string key = n.title;
+  key += '\x01';
+  key += n.body;
+  key += '\x01';
+  key += printed(n.w);
+  key += '\x01';
+  key += printed(scale);
+  key += bodies ? 'b' : '-';
+  key += std::to_string(n.docs.size());
+  return key;
+}
+
+}  // namespace
+
+float App::textWidth(FaceSlot slot, std::string_view s) {
+  return lineWidth(text.shape(slot, s));
+}
+
+std::vector<std::string> App::wrapText(FaceSlot slot, std::string_view s, float maxW) {
+  std::vector<std::string> lines;
+  if (s.empty()) return lines;
+  size_t start = 0;
+  while (true) {
+    size_t end = s.find('\n', start);
+    std::string_view para = s.substr(start, end == std::string_view::npos ? s.npos : end - start);
+    std::string line;
+    size_t w0 = 0;
+    while (true) {
+      size_t w1 = para.find(' ', w0);
+      std::string_view word = para.substr(w0, w1 == para.npos ? para.npos : w1 - w0);
+      if (line.empty()) {
+        line = word;
+      } else {
+        std::string candidate = line + ' ' + std::string(word);
+        if (textWidth(slot, candidate) > maxW) {
+          lines.push_back(std::move(line));
+          line = word;
+        } else {
+          line = std::move(candidate);
+        }
+      }
+      if (w1 == para.npos) break;
+      w0 = w1 + 1;
+    }
+    lines.push_back(std::move(line));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+const Layout& App::layoutOf(const Node& n) {
+  Layout& l = layouts[n.id];
+  std::string key = layoutKey(n, scale, cfg.show_bodies);
+  if (key == l.key) return l;
+  float pad = cfg.node_pad * scale;
+  float wrapW = std::max(8.f, n.w * scale - 2 * pad);
+  l.titleLines = wrapText(FaceSlot::Title, n.title, wrapW);
+  l.bodyLines.clear();
+  if (cfg.show_bodies) l.bodyLines = wrapText(FaceSlot::Body, n.body, wrapW);
+  const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
+  const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
+  float px = l.titleLines.size() * tm.lineHeight + 2 * pad;
+  if (!l.bodyLines.empty()) px += l.bodyLines.size() * bm.lineHeight + 0.45f * bm.lineHeight;
+  if (!n.docs.empty()) px += 1.05f * bm.lineHeight;
+  l.height = std::max(px / scale, cfg.node_min_height);
+  l.key = std::move(key);
+  return l;
+}
+
+}  // namespace velku

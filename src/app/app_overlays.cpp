@@ -1,0 +1,264 @@
+// What the frame shows beside the map: the status line, the in-place editor
+// box, the help screen and the startup mark with its drifting runes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/files.h"
+
+namespace velku {
+
+namespace {
+
+constexpr Color kPanel{19, 18, 24, 255};
+constexpr Color kPanelLine{33, 31, 38, 255};
+constexpr Color kOxblood{157, 52, 54, 255};
+constexpr Color kGold{176, 141, 87, 255};
+constexpr Color kEmber{192, 90, 68, 255};
+constexpr Color kVellum{207, 198, 182, 255};
+constexpr Color kDim{90, 84, 73, 255};
+constexpr Color kBodyGrey{140, 132, 120, 255};
+constexpr Color kCaret{192, 90, 68, 242};
+constexpr std::uint64_t kFlashMs = 4200;
+
+const char* const kHelp[][2] = {
+    {"double-click", "a new node where you clicked"},
+    {"tab", "a child of the selected node"},
+    {"enter", "a sibling of the selected node"},
+    {"F2 / shift F2", "edit the title / the body"},
+    {"drag the red dot", "draw a link to another node"},
+    {"ctrl L / ctrl shift L", "link or unlink the selection"},
+    {"space", "collapse or expand a subtree"},
+    {"ctrl K", "cycle the accent colour"},
+    {"del", "delete the selection"},
+    {"drop a file on a node", "embed it in the map"},
+    {"ctrl D / ctrl shift D", "attach a document / open one"},
+    {"ctrl U / ctrl enter", "set a web link / follow it"},
+    {"ctrl T", "tidy the subtree under the selection"},
+    {"middle-drag or space-drag", "pan the canvas"},
+    {"wheel / ctrl wheel", "pan / zoom"},
+    {"ctrl 0", "fit the whole map in the window"},
+    {"arrows", "move between linked nodes"},
+    {"shift arrows", "nudge the selection"},
+    {"/ then n / N", "find, then next and previous"},
+    {"ctrl Z / ctrl Y", "undo / redo"},
+    {"ctrl P", "print to a PDF"},
+    {"ctrl shift Z", "zen mode, and the way back out"},
+    {":", "the command line -- :help lists it"},
+};
+
+std::string plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + (n == 1 ? one : many);
+}
+
+std::string sizeText(std::uint64_t bytes) {
+  char buf[48];
+  double kib = static_cast<double>(bytes) / 1024.0;
+  if (kib < 1024)
+    std::snprintf(buf, sizeof buf, "%.0f KB", kib);
+  else
+    std::snprintf(buf, sizeof buf, "%.1f MB", kib / 1024.0);
+  return buf;
+}
+
+}  // namespace
+
+// ---- status line ---------------------------------------------------------
+
+namespace {
+
+std::string countsText(const App& app) {
+  std::string s = plural(app.map.nodes.size(), " node", " nodes");
+  if (!app.map.edges.empty()) s += "  " + std::to_string(app.map.edges.size()) + " links";
+  if (!app.map.docs.empty())
+    s += "  " + std::to_string(app.map.docs.size()) + " docs, " + sizeText(app.map.docBytes());
+  if (!app.selection.empty()) s += "  " + std::to_string(app.selection.size()) + " selected";
+  return s;
+}
+
+}  // namespace
+
+void App::drawStatus() {
+  const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
+  float ds = displayScale, W = static_cast<float>(viewW), H = static_cast<float>(viewH);
+  fillRect(0, H - statusBarH, W, statusBarH, kPanel);
+  fillRect(0, H - statusBarH, W, ds, kPanelLine);
+  float y = H - statusBarH + std::round((statusBarH + ui.ascent - ui.descent) / 2);
+  float x0 = std::round(10 * ds);
+  if (cmdOpen) {
+    std::string line = std::string(1, cmdPrefix) + cmdText;
+    drawText(FaceSlot::Ui, line, x0, y, kVellum);
+    float cx = x0 + textWidth(FaceSlot::Ui, std::string_view(line).substr(0, 1 + cmdCursor));
+    flushGlyphs();
+    fillRect(cx, y - ui.ascent, std::max(1.f, 1.5f * ds), ui.ascent + ui.descent, kCaret);
+    if (!cmdHint.empty())
+      drawText(FaceSlot::Ui, "  (" + cmdHint + ")", x0 + textWidth(FaceSlot::Ui, line), y, kDim);
+    flushGlyphs();
+    return;
+  }
+  std::string name = path.empty() ? "[no name]" : baseName(path);
+  if (map.dirty) name += " *";
+  drawText(FaceSlot::Ui, name, x0, y, kVellum);
+  drawText(FaceSlot::Ui, countsText(*this), x0 + textWidth(FaceSlot::Ui, name) + 16 * ds, y,
+           kBodyGrey);
+  bool fresh = !flash.empty() && SDL_GetTicks() - flashAt < kFlashMs;
+  std::string right = flash;
+  if (!fresh) {
+    right = cfg.zen            ? "zen -- ctrl shift Z to leave"
+            : editing          ? "enter to keep, esc to drop, shift enter for a new line"
+            : map.nodes.empty() ? "double-click the canvas to begin, F1 for help"
+                                : "F1 help   /  find   :  commands";
+  }
+  drawText(FaceSlot::Ui, right, W - textWidth(FaceSlot::Ui, right) - 10 * ds, y,
+           fresh ? kGold : kDim);
+  flushGlyphs();
+}
+
+// ---- editor box ----------------------------------------------------------
+
+float App::drawEditor(float x, float y, float w, FaceSlot slot) {
+  const FaceMetrics& m = text.metrics[static_cast<int>(slot)];
+  std::vector<std::string> lines = wrapText(slot, editBuf, w);
+  if (lines.empty()) lines.emplace_back();
+  size_t c = editCursor, row = 0;
+  while (row < lines.size() && c > lines[row].size()) {
+    c -= lines[row].size() + 1;
+    ++row;
+  }
+  if (row == lines.size()) {
+    row = lines.size() - 1;
+    c = lines[row].size();
+  }
+  for (size_t j = 0; j < lines.size(); ++j) {
+    float base = y + j * m.lineHeight;
+    drawText(slot, lines[j], x, base, kVellum);
+    if (j != row) continue;
+    float cx = x + textWidth(slot, std::string_view(lines[j]).substr(0, c));
+    flushGlyphs();
+    fillRect(cx, base - m.ascent, std::max(1.f, 1.5f * displayScale), m.ascent + m.descent,
+             kCaret);
+  }
+  flushGlyphs();
+  return lines.size() * m.lineHeight;
+}
+
+// ---- help screen ---------------------------------------------------------
+
+void App::drawHelp() {
+  const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
+  float ds = displayScale, W = static_cast<float>(viewW), H = static_cast<float>(viewH);
+  float keyW = 0, descW = 0;
+  for (const auto& row : kHelp) {
+    keyW = std::max(keyW, textWidth(FaceSlot::Ui, row[0]));
+    descW = std::max(descW, textWidth(FaceSlot::Ui, row[1]));
+  }
+  float r = 5 * ds + ui.lineHeight, m = 26 * ds;
+  float pw = keyW + descW + 3 * m, ph = 23 * r + 2.4f * m;
+  float px = (W - pw) / 2, py = std::max((H - ph) / 2, menuBarH + 6);
+  fillRect(0, 0, W, H, Color{12, 11, 14, 183});
+  fillRect(px, py, pw, ph, kPanel);
+  Color edge{157, 52, 54, 204};
+  fillRect(px, py, pw, ds, edge);
+  fillRect(px, py + ph - ds, pw, ds, edge);
+  fillRect(px, py, ds, ph, edge);
+  fillRect(px + pw - ds, py, ds, ph, edge);
+  float base = py + 0.9f * m + ui.ascent;
+  drawText(FaceSlot::Ui, "velku mapper -- what everything does", px + m, base, kGold);
+  base += 1.5f * r;
+  for (const auto& row : kHelp) {
+    drawText(FaceSlot::Ui, row[0], px + m, base, kEmber);
+    drawText(FaceSlot::Ui, row[1], px + 2 * m + keyW, base, kBodyGrey);
+    base += r;
+  }
+  flushGlyphs();
+}
+
+// ---- startup mark --------------------------------------------------------
+
+namespace {
+
+constexpr float kTau = 6.2831853f;
+
+// One rune of the field: its place and opacity at time t.
+void drawRune(App& app, const RuneParticle& p, float t, float appear, float mottoW, float cx,
+              float cy) {
+  float ds = app.displayScale, W = static_cast<float>(app.viewW), H = static_cast<float>(app.viewH);
+  float prog = p.speed * t + p.phase;
+  prog -= std::floor(prog);
+  float s = std::sin(kTau * p.swayRate * t + kTau * p.phase) * p.sway;
+  float x = p.across ? prog * (W + 120 * ds) - 60 * ds : p.lane * W + s;
+  float y = p.across ? p.lane * H + s : prog * (H + 120 * ds) - 60 * ds;
+  float a = appear * p.alpha;
+  float rx = std::max(240 * ds, 0.62f * mottoW), ry = 172 * ds;
+  float ex = (x - cx) / rx, ey = (y - (cy + 78 * ds)) / ry;
+  float d = std::sqrt(ex * ex + ey * ey);
+  if (d < 1) a *= 0.82f * d * d + 0.18f;
+  const GlyphImage* img = app.text.glyph(FaceSlot::Runes, p.glyph, 0);
+  if (!img || img->blank || a <= 0.003f) return;
+  Color c = (p.glyph * 2654435761u) % 7 == 0 ? kOxblood : kGold;
+  SDL_FColor col{c.r / 255.f, c.g / 255.f, c.b / 255.f, a};
+  float hw = img->width * p.size / 2, hh = img->height * p.size / 2;
+  float th = p.angle + p.spin * t, cs = std::cos(th), sn = std::sin(th);
+  const float ox[4] = {-hw, hw, hw, -hw}, oy[4] = {-hh, -hh, hh, hh};
+  const float u[4] = {img->uMin, img->uMax, img->uMax, img->uMin};
+  const float v[4] = {img->vMin, img->vMin, img->vMax, img->vMax};
+  int n = static_cast<int>(app.verts.size());
+  for (int k = 0; k < 4; ++k)
+    app.verts.push_back(SDL_Vertex{{x + ox[k] * cs - oy[k] * sn, y + ox[k] * sn + oy[k] * cs},
+                                   col, {u[k], v[k]}});
+  for (int k : {0, 1, 2, 0, 2, 3}) app.indices.push_back(n + k);
+}
+
+}  // namespace
+
+void App::drawSplash() {
+  std::uint64_t now = SDL_GetTicks();
+  if (now >= splashEnd) {
+    splashEnd = 0;
+    return;
+  }
+  float span = static_cast<float>(std::max<std::uint64_t>(1, splashEnd - splashStart));
+  float fade = std::min(1.f, 3 * static_cast<float>(splashEnd - now) / span);
+  if (fade <= 0.004f) return;
+  const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
+  float ds = displayScale, W = static_cast<float>(viewW), H = static_cast<float>(viewH);
+  fillRect(0, 0, W, H, Color{12, 11, 14, static_cast<std::uint8_t>(255 * fade)});
+  float t = static_cast<float>(now - splashStart) / 1000.f;
+  float cx = W / 2, cy = 0.44f * H;
+  const char* motto = "a map of what you know, with the papers attached";
+  float mottoW = textWidth(FaceSlot::Ui, motto);
+  float appear = std::min(1.f, t / 0.55f) * fade;
+  if (!runeGlyphs.empty() && appear > 0.004f) {
+    for (const RuneParticle& p : runeGlyphs) drawRune(*this, p, t, appear, mottoW, cx, cy);
+    flushGlyphs();
+  }
+  FaceSlot mark = text.faceLoaded(FaceSlot::Mark) ? FaceSlot::Mark : FaceSlot::Title;
+  const char* eth = "\xC3\xB0";
+  float mx = cx - textWidth(mark, eth) / 2;
+  float b = cy + text.metrics[static_cast<int>(mark)].xHeight / 2;
+  for (int k = 0; k < 8; ++k)
+    drawText(mark, eth, mx + std::cos(k * kTau / 8) * 7 * ds, b + std::sin(k * kTau / 8) * 7 * ds,
+             kOxblood, 0.16f * fade);
+  for (int k = 0; k < 4; ++k)
+    drawText(mark, eth, mx + std::cos(k * kTau / 4) * 3 * ds, b + std::sin(k * kTau / 4) * 3 * ds,
+             kEmber, 0.3f * fade);
+  drawText(mark, eth, mx, b, kGold, fade);
+  flushGlyphs();
+  const char* name = "velku mapper";
+  float nameW = textWidth(FaceSlot::Ui, name);
+  float n = b + 1.9f * ui.ascent;
+  drawText(FaceSlot::Ui, name, cx - nameW / 2, n, kVellum, fade);
+  flushGlyphs();
+  float w = std::max(220 * ds, 1.9f * nameW);
+  fillRect(cx - w / 2, n + ui.descent + 10 * ds, w, std::max(1.f, ds),
+           Color{157, 52, 54, static_cast<std::uint8_t>(0.7f * fade * 255)});
+  drawText(FaceSlot::Ui, motto, cx - mottoW / 2, n + ui.descent + 30 * ds + ui.ascent, kBodyGrey,
+           0.9f * fade);
+  const char* version = "0.1.0";
+  drawText(FaceSlot::Ui, version, W - 16 * ds - textWidth(FaceSlot::Ui, version), H - 14 * ds,
+           kDim, 0.8f * fade);
+  flushGlyphs();
+}
+
+}  // namespace velku

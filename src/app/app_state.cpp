@@ -1,0 +1,102 @@
+// App state over its life: shutdown, the status message, the main loop, the
+// font (re)load with the startup mark's particles, heights from layouts.
+#include "app/app.h"
+
+#include <cstdio>
+
+#include "text/fonts.h"
+
+namespace velku {
+
+void App::shutdown() {
+  cfg.zoom = zoom;
+  (void)cfg.save(prefFile(prefPath, kSettingsName));
+  text.release();
+  if (renderer) SDL_DestroyRenderer(renderer);
+  renderer = nullptr;
+  if (window) SDL_DestroyWindow(window);
+  window = nullptr;
+  SDL_Quit();
+}
+
+void App::setFlash(std::string message) {
+  flash = std::move(message);
+  flashAt = SDL_GetTicks();
+}
+
+void App::run() {
+  SDL_Event e;
+  while (running) {
+    if (splashEnd != 0 || drag != DragMode::None) {
+      while (SDL_PollEvent(&e)) handle(e);
+    } else if (SDL_WaitEventTimeout(&e, 250)) {
+      handle(e);
+      while (SDL_PollEvent(&e)) handle(e);
+    }
+    if (running) render();
+  }
+}
+
+bool App::initFonts(std::string& err) {
+  text.gamma = cfg.gamma;
+  if (!text.started() && !text.init(renderer, err)) return false;
+  FontPaths fonts;
+  if (!chooseFonts(cfg, fonts, err)) return false;
+  if (!loadCanvasFaces(text, cfg, fonts, scale, displayScale, err)) return false;
+  if (cfg.splash && !text.faceLoaded(FaceSlot::Mark)) {
+    std::string rune = loadMarkFaces(text, cfg, fonts, displayScale, err);
+    RuneSet set = buildRuneSet(text);
+    runesRunic = set.runic;
+    runeCount = set.glyphs.size();
+    buildRunes(set.glyphs);
+    SDL_Log("runes: %s (%s), %zu glyphs", rune.c_str(), set.runic ? "runic" : "latin fallback",
+            runeGlyphs.empty() ? size_t{0} : runeCount);
+  }
+  text.setFeatures(cfg.features);
+  layouts.clear();
+  return true;
+}
+
+namespace {
+
+// The particles' fixed pseudo-random sequence: 32-bit xorshift.
+struct Xorshift {
+  std::uint32_t x = 0x9E3779B9u;
+  float draw() {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return static_cast<float>(x >> 8) * (1.0f / 16777216.0f);
+  }
+};
+
+}  // namespace
+
+void App::buildRunes(const std::vector<std::uint32_t>& set) {
+  if (set.empty()) return;
+  runeGlyphs.clear();
+  Xorshift rng;
+  for (int i = 0; i < 96; ++i) {
+    float r[9];
+    for (float& v : r) v = rng.draw();
+    RuneParticle p;
+    p.glyph = set[static_cast<std::uint64_t>(r[0] * set.size()) % set.size()];
+    p.across = r[1] < 0.26f;
+    p.lane = r[2];
+    p.phase = r[3];
+    p.speed = (0.012f + 0.055f * r[4]) * (p.across ? 0.8f : 1.f);
+    p.size = 0.42f + 1.25f * r[4];
+    p.alpha = 0.045f + 0.16f * r[4];
+    p.sway = (6 + 26 * r[5]) * displayScale;
+    p.swayRate = 0.03f + 0.09f * r[6];
+    p.angle = 6.283f * r[7];
+    p.spin = (r[8] - 0.5f) * 0.08f;
+    runeGlyphs.push_back(p);
+  }
+}
+
+void App::refreshHeights() {
+  for (Node& n : map.nodes) n.h = layoutOf(n).height;
+}
+
+}  // namespace velku

@@ -1,0 +1,151 @@
+// The screenshot mode (one frame of the canvas into a PNG file) and the
+// --do script that can change the map before the frame is taken.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "export/png.h"
+
+namespace velku {
+
+// ---- the script ----------------------------------------------------------
+
+std::vector<std::string> scriptPieces(const std::string& script) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (true) {
+    size_t semi = script.find(';', start);
+    if (semi == std::string::npos) {
+      if (start < script.size()) pieces.push_back(script.substr(start));
+      return pieces;
+    }
+    pieces.push_back(script.substr(start, semi - start));
+    start = semi + 1;
+  }
+}
+
+namespace {
+
+// "select" followed by ids: the existing ones become the selection.
+void selectIds(App& app, const std::string& rest) {
+  app.selection.clear();
+  const char* p = rest.c_str();
+  while (true) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+    if (*p < '0' || *p > '9') break;
+    char* end = nullptr;
+    unsigned long id = std::strtoul(p, &end, 10);
+    if (*end != '\0' && !std::strchr(" \t\n\r\v\f", *end)) break;
+    p = end;
+    if (id <= 0xFFFFFFFFul && app.map.find(static_cast<NodeId>(id))) {
+      app.selection.push_back(static_cast<NodeId>(id));
+      app.focus = static_cast<NodeId>(id);
+    }
+  }
+  if (!app.selection.empty()) app.focus = app.selection.front();
+  std::fprintf(stderr, "select -> %zu\n", app.selection.size());
+}
+
+}  // namespace
+
+void runScript(App& app, const std::string& script) {
+  for (std::string piece : scriptPieces(script)) {
+    piece.erase(0, std::min(piece.size(), piece.find_first_not_of(' ')));
+    if (piece.empty()) continue;
+    if (piece.rfind("select ", 0) == 0) {
+      selectIds(app, piece.substr(7));
+    } else if (piece == "cancel") {
+      app.cancelEdit();
+    } else {
+      app.exCommand(piece);
+      app.commitEdit();
+      std::fprintf(stderr, ": %-22s -> %s\n", piece.c_str(), app.flash.c_str());
+    }
+  }
+}
+
+// ---- the frame -----------------------------------------------------------
+
+namespace {
+
+int fail(App& app, const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  app.shutdown();
+  return 1;
+}
+
+// The back buffer as tight RGBA rows, read before the frame is presented
+// (afterwards its contents are undefined).
+bool capture(App& app, std::vector<std::uint8_t>& pixels, int& w, int& h) {
+  SDL_Surface* read = SDL_RenderReadPixels(app.renderer, nullptr);
+  if (!read) return false;
+  SDL_Surface* rgba = SDL_ConvertSurface(read, SDL_PIXELFORMAT_ABGR8888);
+  SDL_DestroySurface(read);
+  if (!rgba) return false;
+  w = rgba->w;
+  h = rgba->h;
+  pixels.resize(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * w * 4,
+                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                static_cast<size_t>(w) * 4);
+  SDL_DestroySurface(rgba);
+  return true;
+}
+
+}  // namespace
+
+int shotMode(App& app, const WindowOptions& o) {
+  std::string err;
+  if (!app.initFonts(err)) return fail(app, err);
+  if (!o.mapPath.empty()) app.doOpen(o.mapPath);
+  if (!o.script.empty()) runScript(app, o.script);
+  int fw = std::max(200, o.frameW), fh = std::max(200, o.frameH);
+  SDL_SetWindowSize(app.window, fw, fh);
+  SDL_SyncWindow(app.window);
+  // The frame is drawn into a texture of the window's new pixel size: some
+  // drivers (the offscreen one) keep the back buffer at the size the window
+  // was created with, and a texture's contents stay defined until read.
+  int pw = fw, ph = fh;
+  SDL_GetWindowSizeInPixels(app.window, &pw, &ph);
+  SDL_Texture* frame = SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_TARGET, std::max(1, pw), std::max(1, ph));
+  if (!frame || !SDL_SetRenderTarget(app.renderer, frame)) return fail(app, SDL_GetError());
+  err.clear();
+  if (!app.initFonts(err)) {
+    SDL_SetRenderTarget(app.renderer, nullptr);
+    SDL_DestroyTexture(frame);
+    return fail(app, err);
+  }
+  app.refreshHeights();
+  if (!app.map.nodes.empty()) {
+    app.fitAll();
+  } else {
+    app.panX = -fw / 2.f / app.scale;
+    app.panY = -fh / 2.f / app.scale;
+  }
+  app.splashEnd = 0;
+  if (o.splashShot) {
+    app.splashStart = SDL_GetTicks();
+    app.splashEnd = app.splashStart + 100000;
+    SDL_Delay(700);
+  }
+  app.drawFrame();
+  app.drawFrame();
+  std::vector<std::uint8_t> pixels;
+  int w = 0, h = 0;
+  bool captured = capture(app, pixels, w, h);
+  std::string sdlError = SDL_GetError();
+  SDL_SetRenderTarget(app.renderer, nullptr);
+  SDL_DestroyTexture(frame);
+  if (!captured) return fail(app, sdlError);
+  if (!png::write(o.shotPath, w, h, pixels.data(), err)) return fail(app, err);
+  std::printf("wrote %s (%dx%d)\n", o.shotPath.c_str(), w, h);
+  app.shutdown();
+  return 0;
+}
+
+}  // namespace velku
