@@ -1,23 +1,12 @@
 // --pdf: prints a map file to a PDF file with the user's print settings.
 #include <cstdio>
 
+#include "app/files.h"
 #include "app/modes.h"
 #include "export/pdf.h"
 #include "text/config.h"
 
 namespace velku {
-namespace {
-
-// The file name without its folder and its last extension.
-std::string stemOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = base.rfind('.');
-  return dot == std::string::npos ? base : base.substr(0, dot);
-}
-
-}  // namespace
-
 int pdfMode(const std::string& mapPath, const std::optional<std::string>& outPath) {
   Map map;
   std::string err;
@@ -33,7 +22,7 @@ int pdfMode(const std::string& mapPath, const std::optional<std::string>& outPat
   const std::string folder = prefFolder();
   if (!folder.empty()) (void)cfg.load(prefFile(folder, kSettingsName));  // a missing file keeps the defaults
   const PdfOptions options =
-      pdfOptionsFrom(cfg, map.title.empty() ? stemOf(mapPath) : map.title);
+      pdfOptionsFrom(cfg, map.title.empty() ? stem(mapPath) : map.title);
   if (!exportMapPdf(*outPath, map, options, err)) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 1;
