@@ -7,6 +7,7 @@
 #include "text/config.h"
 
 namespace velku {
+
 int pdfMode(const std::string& mapPath, const std::optional<std::string>& outPath) {
   Map map;
   std::string err;
