@@ -114,8 +114,9 @@ void OutlinePages::entry(const Node& n, int depth) {
   for (const std::string& b : body) line(job_.f2, bs_, m + i + 6, b, o_.muted, 1.28f * bs_);
   if (!n.link.empty()) line(job_.f2, bs_, m + i + 6, n.link, o_.oxblood, 1.28f * bs_);
   for (const std::string& d : n.docs) line(job_.f2, bs_, m + i + 6, "-- " + d, o_.oxblood, 1.28f * bs_);
+  // A full page is left as it is: the next line starts a new one, so the
+  // last entry never leaves an empty page behind.
   y_ -= 0.5f * ts_;
-  if (y_ < m + job_.f) startPage();
 }
 
 void OutlinePages::docList() {
@@ -136,7 +137,6 @@ void OutlinePages::docList() {
     y_ -= 1.25f * bs_;
     if (!owner.empty()) line(job_.f2, bs_, m + 10, "on " + owner, o_.muted, 1.25f * bs_);
     y_ -= 0.4f * bs_;
-    if (y_ < m + job_.f) startPage();
   }
 }
 

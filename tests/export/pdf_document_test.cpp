@@ -310,6 +310,28 @@ TEST_F(PrintedMap, LongEntryContinuesOnTheNextPage) {
   EXPECT_NE(text(2).find("velku map (continued)"), std::string::npos) << text(2);
 }
 
+// Whatever the number of entries, the outline's last page and the page
+// before the document list hold entries, never just a header.
+TEST_F(PrintedMap, NoOutlinePageIsLeftWithOnlyItsHeader) {
+  PdfOptions o = fonts();
+  o.plate = false;
+  for (int count = 30; count <= 90; ++count) {
+    Map map;
+    for (int i = 0; i < count; ++i) map.add(0, 0, "item" + std::to_string(i), 208);
+    map.attach(1, "paper.pdf", "x");
+    print(map, o);
+    std::istringstream all(text());
+    std::string page;
+    int number = 0;
+    while (std::getline(all, page, '\f')) {
+      if (page.find_first_not_of("\n ") == std::string::npos) continue;  // after the last form feed
+      ++number;
+      bool holdsSomething = page.find("item") != std::string::npos || page.find("Documents in") != std::string::npos;
+      EXPECT_TRUE(holdsSomething) << count << " entries, page " << number << ":\n" << page;
+    }
+  }
+}
+
 TEST_F(PrintedMap, ManyDocumentsFillSeveralListPages) {
   Map map;
   const NodeId id = map.add(0, 0, "Holder", 208);
