@@ -1,0 +1,124 @@
+// The editor end to end under Xvfb: it starts on a map, a real close request
+// (WM_DELETE_WINDOW from tests/app/window_close.py) ends it with status 0,
+// and the settings file is written to the preferences folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "map/map.h"
+#include "run_program.h"
+
+namespace velku {
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status, or -1 when the process had to be killed after a minute
+// (a safety net against a hung test, not a measurement).
+int waitFor(pid_t pid) {
+  for (int i = 0; i < 600; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// One X server for the suite, on the first free display it finds.
+class UnderXvfb : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server = fork();
+    if (server == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
+            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n > 0) display = ":" + std::to_string(std::atoi(buf));
+  }
+  static void TearDownTestSuite() {
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+  void SetUp() override {
+    if (display.empty()) GTEST_SKIP() << "no Xvfb";
+  }
+
+  // Runs the editor with args until the close request ends it; the status.
+  int runAndClose(const std::vector<std::string>& args) {
+    std::vector<std::string> env = {"DISPLAY=" + display, "SDL_VIDEO_DRIVER=x11",
+                                    "HOME=" + home, "XDG_DATA_HOME=" + home + "/data"};
+    std::vector<std::string> argv = {VELKU_BINARY_DIR "/velku-mapper"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t editor = spawn(argv, env);
+    pid_t closer = spawn({"python3", VELKU_SOURCE_DIR "/tests/app/window_close.py"},
+                         {"DISPLAY=" + display});
+    EXPECT_EQ(waitFor(closer), 0);
+    return waitFor(editor);
+  }
+  std::string settings() const {
+    std::ifstream in(home + "/data/oskavel/velku-mapper/velku-mapper.cfg");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string home = test::tempDir();
+  static inline pid_t server = -1;
+  static inline std::string display;
+};
+
+TEST_F(UnderXvfb, CloseRequestEndsTheEditorAndWritesTheSettings) {
+  std::string sample = VELKU_SOURCE_DIR "/examples/reading.vkmap";
+  if (!std::filesystem::exists(sample)) {
+    Map m;
+    m.add(0, 0, "a node", 208);
+    std::string err;
+    sample = home + "/m.vkmap";
+    ASSERT_TRUE(m.save(sample, err)) << err;
+  }
+  EXPECT_EQ(runAndClose({sample}), 0);
+  std::string cfg = settings();
+  EXPECT_NE(cfg.find("\nzen = 0\n"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("\nsplash = 1\n"), std::string::npos) << cfg;
+}
+
+TEST_F(UnderXvfb, ZenAndNoSplashStayInTheSettings) {
+  EXPECT_EQ(runAndClose({"--zen", "--no-splash"}), 0);
+  std::string cfg = settings();
+  EXPECT_NE(cfg.find("\nzen = 1\n"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("\nsplash = 0\n"), std::string::npos) << cfg;
+}
+
+}  // namespace
+}  // namespace velku
