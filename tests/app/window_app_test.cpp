@@ -1,0 +1,237 @@
+// The App in this process on SDL's dummy video driver: wrapping, layouts,
+// zoom and fit, opening and saving, the close request, the rune field.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/app.h"
+#include "run_program.h"
+
+namespace velku {
+namespace {
+
+class AppTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static std::string home = test::tempDir();
+    setenv("SDL_VIDEO_DRIVER", "dummy", 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    app = new App;
+    std::string err;
+    ASSERT_TRUE(startWindow(*app, err)) << err;
+    ASSERT_TRUE(app->initFonts(err)) << err;
+    app->render();
+  }
+  static void TearDownTestSuite() {
+    app->shutdown();
+    delete app;
+  }
+  void SetUp() override {
+    app->map = Map();
+    app->path.clear();
+    app->editing = false;
+    app->flash.clear();
+    app->layouts.clear();
+    if (app->zoom != 1) app->setZoom(1, -1, -1);
+    app->render();
+    dir = test::tempDir();
+  }
+  std::string save(Map& m, const std::string& name) {
+    std::string p = dir + "/" + name, err;
+    EXPECT_TRUE(m.save(p, err)) << err;
+    return p;
+  }
+  float titleWidth(const std::string& s) { return app->textWidth(FaceSlot::Title, s); }
+
+  static inline App* app = nullptr;
+  std::string dir;
+};
+
+// ---- wrapping ------------------------------------------------------------
+
+TEST_F(AppTest, WrapsAtSpacesAndNewlines) {
+  using Lines = std::vector<std::string>;
+  float wide = 10000;
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "", wide), Lines{});
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "a b", wide), Lines{"a b"});
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "a  b", wide), Lines{"a  b"});
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "x\n", wide), (Lines{"x", ""}));
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "x\n\ny", wide), (Lines{"x", "", "y"}));
+  float twoWords = titleWidth("memory works");
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "memory works", twoWords - 1),
+            (Lines{"memory", "works"}));
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "memory works", twoWords), Lines{"memory works"});
+  // A word wider than the line stands alone, unbroken.
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "extraordinarily a", 5),
+            (Lines{"extraordinarily", "a"}));
+}
+
+// ---- layouts -------------------------------------------------------------
+
+TEST_F(AppTest, LayoutHeightsFollowTextAndDocuments) {
+  const FaceMetrics& body = app->text.metrics[static_cast<int>(FaceSlot::Body)];
+  NodeId id = app->map.add(0, 0, "t", 208);
+  Node& n = *app->map.find(id);
+  EXPECT_EQ(app->layoutOf(n).height, app->cfg.node_min_height);
+  n.body = std::string(12, 'x') + " " + std::string(12, 'y');
+  float withBody = app->layoutOf(n).height;
+  n.body += "\n";
+  EXPECT_NEAR(app->layoutOf(n).height - withBody, body.lineHeight, 0.01);
+  float before = app->layoutOf(n).height;
+  n.docs.push_back("a.pdf");  // a document adds the footer line
+  EXPECT_NEAR(app->layoutOf(n).height - before, 1.05f * body.lineHeight, 0.01);
+  app->cfg.show_bodies = false;
+  EXPECT_TRUE(app->layoutOf(n).bodyLines.empty());
+  app->cfg.show_bodies = true;
+}
+
+// ---- zoom and fit ----------------------------------------------------------
+
+TEST_F(AppTest, SetZoomClampsAndReports) {
+  app->setZoom(7, -1, -1);
+  EXPECT_EQ(app->zoom, 5);
+  EXPECT_EQ(app->scale, 5 * app->displayScale);
+  EXPECT_EQ(app->flash, "zoom 500%");
+  app->flash = "kept";
+  app->setZoom(5.0004f, -1, -1);
+  EXPECT_EQ(app->flash, "kept");
+  app->setZoom(1.5f, -1, -1);
+  EXPECT_EQ(app->flash, "zoom 150%");
+}
+
+TEST_F(AppTest, SetZoomKeepsTheAnchorStill) {
+  app->panX = 10, app->panY = 20;
+  float ax = 300, ay = 200;
+  float wx = ax / app->scale + app->panX, wy = (ay - app->menuBarH) / app->scale + app->panY;
+  app->setZoom(2, ax, ay);
+  EXPECT_NEAR(ax / app->scale + app->panX, wx, 1e-3);
+  EXPECT_NEAR((ay - app->menuBarH) / app->scale + app->panY, wy, 1e-3);
+}
+
+TEST_F(AppTest, FitStopsAtZoomTwo) {
+  app->map.add(0, 0, "small", 40);
+  app->map.nodes[0].h = 20;
+  app->fitAll();
+  EXPECT_EQ(app->zoom, 2);
+  // The node's centre is the canvas's centre.
+  const Node& n = app->map.nodes[0];
+  EXPECT_NEAR((n.x + n.w / 2 - app->panX) * app->scale, app->viewW / 2.f, 0.5);
+}
+
+// ---- opening and saving ----------------------------------------------------
+
+TEST_F(AppTest, OpeningANonMapKeepsTheOpenMap) {
+  app->map.add(0, 0, "mine", 208);
+  app->path = "/old.vkmap";
+  std::string junk = dir + "/junk.vkmap";
+  std::ofstream(junk) << "not a zip";
+  app->doOpen(junk);
+  EXPECT_FALSE(app->flash.empty());
+  EXPECT_EQ(app->flash.rfind("opened", 0), std::string::npos) << app->flash;
+  EXPECT_EQ(app->map.nodes.size(), 1u);
+  EXPECT_EQ(app->path, "/old.vkmap");
+}
+
+TEST_F(AppTest, OpeningReportsHeightsLaidOutWithoutFonts) {
+  Map m;
+  NodeId id = m.add(0, 0, "a title long enough to wrap onto a few lines in the box", 120);
+  m.find(id)->h = 10;
+  m.zoom = 1;
+  std::string p = save(m, "short.vkmap");
+  app->doOpen(p);
+  EXPECT_EQ(app->flash, "short.vkmap was laid out without fonts -- ctrl T to tidy");
+  EXPECT_GT(app->map.nodes[0].h, 46);
+  EXPECT_FALSE(app->map.dirty);
+  EXPECT_EQ(app->map.title, "short");
+}
+
+TEST_F(AppTest, OpeningAppliesTheSavedViewOrFits) {
+  Map m;
+  m.add(0, 0, "a", 208);
+  m.zoom = 1.5f, m.viewX = 12, m.viewY = -7;
+  app->doOpen(save(m, "view.vkmap"));
+  EXPECT_EQ(app->flash, "opened view.vkmap -- 1 nodes");
+  EXPECT_EQ(app->zoom, 1.5f);
+  EXPECT_EQ(app->panX, 12);
+  EXPECT_EQ(app->panY, -7);
+  m.zoom = 0.05f;  // the smallest zoom a map file keeps; it means "fit on open"
+  app->doOpen(save(m, "fit.vkmap"));
+  EXPECT_EQ(app->zoom, 2);  // one node fits at the largest zoom a fit gives
+}
+
+TEST_F(AppTest, OpeningEndsTheEditorWithoutWritingItsText) {
+  NodeId old = app->map.add(0, 0, "old", 208);
+  app->editing = true, app->editId = old, app->editBuf = "typed", app->stepOpen = true;
+  Map m;
+  m.add(0, 0, "new", 208);
+  app->doOpen(save(m, "other.vkmap"));
+  EXPECT_FALSE(app->editing);
+  EXPECT_FALSE(app->stepOpen);
+  EXPECT_EQ(app->map.nodes[0].title, "new");
+  EXPECT_FALSE(app->map.dirty);
+}
+
+TEST_F(AppTest, SavingTitlesAnUntitledMapAndTakesTheEditorsText) {
+  NodeId id = app->map.add(0, 0, "old", 208);
+  app->editing = true, app->editId = id, app->editBody = false, app->editBuf = "typed";
+  std::string p = dir + "/plan.vkmap";
+  ASSERT_TRUE(app->doSave(p));
+  EXPECT_EQ(app->flash, "saved plan.vkmap");
+  EXPECT_EQ(app->path, p);
+  Map back;
+  std::string err;
+  ASSERT_TRUE(back.load(p, err)) << err;
+  EXPECT_EQ(back.title, "plan");
+  EXPECT_EQ(back.nodes[0].title, "typed");
+  EXPECT_FALSE(app->doSave(dir + "/no/such/dir/x.vkmap"));
+  EXPECT_EQ(app->path, p);
+}
+
+// ---- the close request -----------------------------------------------------
+
+TEST_F(AppTest, CloseRequestWithUnsavedChangesKeepsEditingWhenNobodyCanBeAsked) {
+  // The dummy driver shows no message box: the answer is "keep editing".
+  app->map.add(0, 0, "unsaved", 208);
+  app->map.dirty = true;
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  app->handle(quit);
+  EXPECT_TRUE(app->running);
+  app->map.dirty = false;
+  app->handle(quit);
+  EXPECT_FALSE(app->running);
+  app->running = true;
+}
+
+// ---- the startup mark ------------------------------------------------------
+
+TEST_F(AppTest, RuneFieldOfOneGlyphUsesItEverywhere) {
+  app->buildRunes({42});
+  ASSERT_EQ(app->runeGlyphs.size(), 96u);
+  for (const RuneParticle& p : app->runeGlyphs) EXPECT_EQ(p.glyph, 42u);
+  // The first particle from the seeded generator, worked by hand.
+  std::uint32_t x = 0x9E3779B9u;
+  auto draw = [&] {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return static_cast<float>(x >> 8) * (1.0f / 16777216.0f);
+  };
+  draw();
+  bool across = draw() < 0.26f;
+  float lane = draw();
+  EXPECT_EQ(app->runeGlyphs[0].across, across);
+  EXPECT_EQ(app->runeGlyphs[0].lane, lane);
+}
+
+TEST_F(AppTest, StartupMarkEndsWhenItsTimeIsUp) {
+  SDL_Delay(5);
+  app->splashEnd = SDL_GetTicks();
+  app->splashStart = app->splashEnd - 1;
+  app->render();
+  EXPECT_EQ(app->splashEnd, 0u);
+}
+
+}  // namespace
+}  // namespace velku
