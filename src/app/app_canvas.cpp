@@ -318,7 +318,9 @@ void App::drawFrame() {
   measureView();
   const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
 
-  fillRect(0, 0, static_cast<float>(viewW), static_cast<float>(viewH), kBackground);
+  // An opaque background: clearing gives the same pixels as a filled rectangle, cheaper.
+  setColor(renderer, kBackground);
+  SDL_RenderClear(renderer);
   if (cfg.dots) drawDots(*this);
   std::vector<bool> hidden = map.hiddenMask();
   drawEdges(hidden);

@@ -1,0 +1,96 @@
+// Frame times of the editor window and the time to open a large map.
+// Runs on whatever SDL_VIDEO_DRIVER says: "dummy" for the software renderer,
+// "offscreen" for the default (OpenGL) one. HOME and XDG_DATA_HOME should
+// point at a scratch folder, since the App writes no settings here but SDL
+// makes its preferences folder.
+//
+// Maps: n nodes in trees of one root and up to 8 children, each node a title
+// of three words and a body of about ten, laid out on a grid 260 x 120 apart;
+// every tenth link dashed, every seventh labelled.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/app.h"
+
+namespace velku {
+namespace {
+
+Map makeMap(int n) {
+  Map m;
+  int cols = 100;
+  for (int i = 0; i < n; ++i) {
+    NodeId id = m.add((i % cols) * 260.f, (i / cols) * 120.f,
+                      "node " + std::to_string(i) + " title", 208);
+    m.find(id)->body = "a body of about ten words that wraps onto two lines";
+    if (i % 9 != 0) {
+      m.connect(m.nodes[i - i % 9].id, id, i % 7 == 0 ? "label" : "");
+      m.edges.back().dashed = i % 10 == 0;
+    }
+  }
+  return m;
+}
+
+App* startApp() {
+  static App* app = nullptr;
+  if (app) return app;
+  app = new App;
+  app->cfg.splash = false;
+  std::string err;
+  if (!startWindow(*app, err) || !app->initFonts(err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    std::exit(1);
+  }
+  // The frame's own cost, not the wait for the display's refresh.
+  SDL_SetRenderVSync(app->renderer, 0);
+  return app;
+}
+
+void warm(App& app) {
+  app.render();
+  app.render();
+}
+
+void BM_Frame2000AtZoom1(benchmark::State& state) {
+  App& app = *startApp();
+  app.map = makeMap(2000);
+  app.layouts.clear();
+  app.setZoom(1, -1, -1);
+  app.panX = -40, app.panY = -40;
+  app.refreshHeights();
+  warm(app);
+  for (auto _ : state) app.render();
+  state.counters["nodes"] = 2000;
+}
+
+void BM_Frame10000Fitted(benchmark::State& state) {
+  App& app = *startApp();
+  app.map = makeMap(10000);
+  app.layouts.clear();
+  app.refreshHeights();
+  app.fitAll();
+  warm(app);
+  for (auto _ : state) app.render();
+  state.counters["zoom"] = app.zoom;
+}
+
+void BM_Open10000(benchmark::State& state) {
+  App& app = *startApp();
+  Map m = makeMap(10000);
+  std::string path = std::filesystem::temp_directory_path() / "bench_app_10000.vkmap";
+  std::string err;
+  if (!m.save(path, err)) state.SkipWithError(err.c_str());
+  for (auto _ : state) app.doOpen(path);
+  std::filesystem::remove(path);
+}
+
+BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velku
+
+BENCHMARK_MAIN();
