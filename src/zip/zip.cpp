@@ -1,11 +1,13 @@
-// The archive layer: reads the central directory of a whole archive in
-// memory and writes stored archives.
+// The archive layer: reads archives from memory or straight from a file
+// through one reader, and writes stored archives.
 //
-//   [reading]  fail, field readers, findEnd, readMember, read
+//   [reading]  fail, Window, findEnd, centralHeader, dataStart, claim, memberData, readFrom
 //   [writing]  put16/put32, headers, build, write
+#include <algorithm>
 #include <map>
 
 #include "zip/file.h"
+#include "zip/source.h"
 #include "zip/zip.h"
 
 namespace velku::zip {
@@ -24,24 +26,35 @@ bool fail(std::string& err, std::string msg) {
   return false;
 }
 
-// All offsets are 64-bit and every read is checked against the buffer
-// first; values from the file are at most 32 bits wide, so sums of a few
-// of them cannot wrap.
-struct Bytes {
+// A stretch of the archive: the bytes from base on. Offsets are absolute
+// and 64-bit, and every read is checked against the stretch first; values
+// from the file are at most 32 bits wide, so sums of a few of them cannot
+// wrap.
+struct Window {
   std::string_view b;
-  bool inside(std::uint64_t off, std::uint64_t n) const { return off <= b.size() && n <= b.size() - off; }
-  unsigned u8(std::uint64_t off) const { return static_cast<unsigned char>(b[off]); }
+  std::uint64_t base = 0;
+  bool inside(std::uint64_t off, std::uint64_t n) const {
+    return off >= base && off - base <= b.size() && n <= b.size() - (off - base);
+  }
+  unsigned u8(std::uint64_t off) const { return static_cast<unsigned char>(b[off - base]); }
   unsigned u16(std::uint64_t off) const { return u8(off) | u8(off + 1) << 8; }
   std::uint32_t u32(std::uint64_t off) const { return u16(off) | std::uint32_t(u16(off + 2)) << 16; }
 };
 
-// The end record nearest the end whose 22 bytes all lie in the buffer.
-bool findEnd(const Bytes& in, std::uint64_t& at) {
-  if (in.b.size() < kEndSize) return false;
-  const std::uint64_t last = in.b.size() - kEndSize;
+bool fetch(Source& src, std::uint64_t off, std::uint64_t n, std::string& scratch, Window& w, std::string& err) {
+  w.base = off;
+  return src.view(off, std::size_t(n), scratch, w.b, err);
+}
+
+// The end record nearest the end whose 22 bytes all lie in the archive;
+// tail holds the last kEndSearch bytes (or all of a shorter archive).
+bool findEnd(const Window& tail, std::uint64_t& at) {
+  const std::uint64_t size = tail.base + tail.b.size();
+  if (size < kEndSize) return false;
+  const std::uint64_t last = size - kEndSize;
   const std::uint64_t first = last > kEndSearch - kEndSize ? last - (kEndSearch - kEndSize) : 0;
   for (std::uint64_t p = last + 1; p-- > first;)
-    if (in.u32(p) == kEndSig) return at = p, true;
+    if (tail.u32(p) == kEndSig) return at = p, true;
   return false;
 }
 
@@ -53,26 +66,30 @@ struct Member {
   std::uint64_t next = 0;  // where the following central header starts
 };
 
-bool centralHeader(const Bytes& in, std::uint64_t p, Member& m, std::string& err) {
-  if (!in.inside(p, kCentralSize) || in.u32(p) != kCentralSig) return fail(err, "malformed central directory");
-  const unsigned nameLen = in.u16(p + 28);
-  if (!in.inside(p + kCentralSize, nameLen)) return fail(err, "malformed central directory");
-  m.method = in.u16(p + 10);
-  m.crc = in.u32(p + 16);
-  m.compressed = in.u32(p + 20);
-  m.uncompressed = in.u32(p + 24);
-  m.local = in.u32(p + 42);
-  m.name.assign(in.b.substr(p + kCentralSize, nameLen));
-  m.next = p + kCentralSize + nameLen + in.u16(p + 30) + in.u16(p + 32);
+// cd holds everything from the directory's start to the end of the archive.
+bool centralHeader(const Window& cd, std::uint64_t p, Member& m, std::string& err) {
+  if (!cd.inside(p, kCentralSize) || cd.u32(p) != kCentralSig) return fail(err, "malformed central directory");
+  const unsigned nameLen = cd.u16(p + 28);
+  if (!cd.inside(p + kCentralSize, nameLen)) return fail(err, "malformed central directory");
+  m.method = cd.u16(p + 10);
+  m.crc = cd.u32(p + 16);
+  m.compressed = cd.u32(p + 20);
+  m.uncompressed = cd.u32(p + 24);
+  m.local = cd.u32(p + 42);
+  m.name.assign(cd.b.substr(p - cd.base + kCentralSize, nameLen));
+  m.next = p + kCentralSize + nameLen + cd.u16(p + 30) + cd.u16(p + 32);
   return true;
 }
 
-// Where the member's data starts, checked to lie inside the buffer.
-bool dataStart(const Bytes& in, const Member& m, std::uint64_t& start, std::string& err) {
-  if (!in.inside(m.local, kLocalSize) || in.u32(m.local) != kLocalSig)
-    return fail(err, "malformed local header for " + m.name);
-  start = m.local + kLocalSize + in.u16(m.local + 26) + in.u16(m.local + 28);
-  if (!in.inside(start, m.compressed)) return fail(err, "entry data runs past the end: " + m.name);
+// Where the member's data starts, checked to lie inside the archive.
+bool dataStart(Source& src, const Member& m, std::string& scratch, std::uint64_t& start, std::string& err) {
+  const auto inArchive = [&](std::uint64_t off, std::uint64_t n) { return off <= src.size() && n <= src.size() - off; };
+  Window local;
+  if (!inArchive(m.local, kLocalSize)) return fail(err, "malformed local header for " + m.name);
+  if (!fetch(src, m.local, kLocalSize, scratch, local, err)) return false;
+  if (local.u32(m.local) != kLocalSig) return fail(err, "malformed local header for " + m.name);
+  start = m.local + kLocalSize + local.u16(m.local + 26) + local.u16(m.local + 28);
+  if (!inArchive(start, m.compressed)) return fail(err, "entry data runs past the end: " + m.name);
   return true;
 }
 
@@ -88,15 +105,46 @@ bool claim(std::map<std::uint64_t, std::uint64_t>& used, std::uint64_t from, std
   return true;
 }
 
-bool memberData(const Bytes& in, const Member& m, std::uint64_t start, std::string& data, std::string& err) {
-  const char* p = in.b.data() + start;
-  if (m.method == 0) {
-    data.assign(p, m.compressed);
-    return true;
-  }
+bool memberData(Source& src, const Member& m, std::uint64_t start, std::string& scratch, std::string& data,
+                std::string& err) {
+  if (m.method == 0) return src.copy(start, std::size_t(m.compressed), data, err);
   if (m.method != 8) return fail(err, m.name + ": unsupported compression method " + std::to_string(m.method));
+  std::string_view packed;
+  if (!src.view(start, std::size_t(m.compressed), scratch, packed, err)) return false;
   std::string msg;
-  if (!inflate(p, m.compressed, m.uncompressed, data, msg, m.uncompressed)) return fail(err, m.name + ": " + msg);
+  if (!inflate(packed.data(), packed.size(), m.uncompressed, data, msg, m.uncompressed))
+    return fail(err, m.name + ": " + msg);
+  return true;
+}
+
+// The reader both forms share.
+bool readFrom(Source& src, const std::string& label, std::vector<Entry>& entries, std::string& err) {
+  const std::uint64_t size = src.size();
+  if (size == 0) return fail(err, label + " is empty");
+  std::string tailBytes, cdBytes, scratch;
+  Window tail, cd;
+  if (!fetch(src, size - std::min(size, kEndSearch), std::min(size, kEndSearch), tailBytes, tail, err)) return false;
+  std::uint64_t end = 0;
+  if (!findEnd(tail, end)) return fail(err, label + " is not a zip archive");
+  std::uint64_t p = tail.u32(end + 16);
+  const unsigned count = tail.u16(end + 10);
+  if (p >= size) return fail(err, "central directory is out of range");
+  if (p >= tail.base)
+    cd = Window{tail.b.substr(p - tail.base), p};
+  else if (!fetch(src, p, size - p, cdBytes, cd, err))
+    return false;
+  std::map<std::uint64_t, std::uint64_t> used;
+  for (unsigned i = 0; i < count; ++i) {
+    Member m;
+    if (!centralHeader(cd, p, m, err)) return false;
+    p = m.next;
+    if (m.name.ends_with('/')) continue;
+    std::uint64_t start = 0;
+    if (!dataStart(src, m, scratch, start, err) || !claim(used, m.local, start + m.compressed, m, err)) return false;
+    std::string data;
+    if (!memberData(src, m, start, scratch, data, err)) return false;
+    entries.push_back(Entry{std::move(m.name), std::move(data), m.crc});
+  }
   return true;
 }
 
@@ -170,60 +218,69 @@ bool fits(const std::string& path, const std::vector<Entry>& entries, std::uint6
   return true;
 }
 
-}  // namespace
+// An archive as the pieces of its file in order: each member's local
+// header and name (kept in heads), its data (the entry's own bytes, not a
+// copy), then the central directory and end record (kept in tail).
+struct Layout {
+  std::string heads, tail;
+  std::vector<std::string_view> pieces;
+};
 
-bool read(std::string_view bytes, const std::string& label, std::vector<Entry>& entries, std::string& err) {
-  const Bytes in{bytes};
-  if (bytes.empty()) return fail(err, label + " is empty");
-  std::uint64_t end = 0;
-  if (!findEnd(in, end)) return fail(err, label + " is not a zip archive");
-  std::uint64_t p = in.u32(end + 16);
-  const unsigned count = in.u16(end + 10);
-  if (p >= bytes.size()) return fail(err, "central directory is out of range");
-  std::map<std::uint64_t, std::uint64_t> used;
-  for (unsigned i = 0; i < count; ++i) {
-    Member m;
-    if (!centralHeader(in, p, m, err)) return false;
-    p = m.next;
-    if (m.name.ends_with('/')) continue;
-    std::uint64_t start = 0;
-    if (!dataStart(in, m, start, err) || !claim(used, m.local, start + m.compressed, m, err)) return false;
-    std::string data;
-    if (!memberData(in, m, start, data, err)) return false;
-    entries.push_back(Entry{std::move(m.name), std::move(data), m.crc});
+bool lay(const std::string& path, const std::vector<Entry>& entries, Layout& out, std::string& err) {
+  std::uint64_t localSize = 0, cdSize = 0;
+  if (!fits(path, entries, localSize, cdSize, err)) return false;
+  out.heads.reserve((kLocalSize + 1) * entries.size());
+  out.tail.reserve(cdSize + kEndSize);
+  std::vector<std::size_t> headEnds;
+  headEnds.reserve(entries.size());
+  std::uint64_t offset = 0;
+  for (const Entry& e : entries) {
+    const std::uint32_t crc = crc32(e.data.data(), e.data.size());
+    centralHeader(out.tail, e, crc, offset);
+    put32(out.heads, kLocalSig);
+    commonFields(out.heads, e, crc);
+    out.heads += e.name;
+    headEnds.push_back(out.heads.size());
+    offset += kLocalSize + e.name.size() + e.data.size();
   }
+  endRecord(out.tail, entries.size(), cdSize, localSize);
+  // The views are taken once heads has stopped growing.
+  const std::string_view heads = out.heads;
+  out.pieces.reserve(2 * entries.size() + 1);
+  for (std::size_t i = 0, from = 0; i < entries.size(); from = headEnds[i++]) {
+    out.pieces.push_back(heads.substr(from, headEnds[i] - from));
+    out.pieces.push_back(entries[i].data);
+  }
+  out.pieces.push_back(out.tail);
   return true;
 }
 
+}  // namespace
+
+bool read(std::string_view bytes, const std::string& label, std::vector<Entry>& entries, std::string& err) {
+  MemorySource src(bytes);
+  return readFrom(src, label, entries, err);
+}
+
 bool read(const std::string& path, std::vector<Entry>& entries, std::string& err) {
-  std::string bytes;
-  if (!readWholeFile(path, bytes, err)) return false;
-  return read(bytes, path, entries, err);
+  const std::unique_ptr<Source> src = openFileSource(path, err);
+  return src && readFrom(*src, path, entries, err);
 }
 
 bool build(const std::string& path, const std::vector<Entry>& entries, std::string& archive, std::string& err) {
-  std::uint64_t localSize = 0, cdSize = 0;
-  if (!fits(path, entries, localSize, cdSize, err)) return false;
-  std::string central;
-  central.reserve(cdSize);
+  Layout layout;
+  if (!lay(path, entries, layout, err)) return false;
   archive.clear();
-  archive.reserve(localSize + cdSize + kEndSize);
-  for (const Entry& e : entries) {
-    const std::uint32_t crc = crc32(e.data.data(), e.data.size());
-    centralHeader(central, e, crc, archive.size());
-    put32(archive, kLocalSig);
-    commonFields(archive, e, crc);
-    archive += e.name;
-    archive += e.data;
-  }
-  archive += central;
-  endRecord(archive, entries.size(), cdSize, localSize);
+  std::size_t total = 0;
+  for (std::string_view piece : layout.pieces) total += piece.size();
+  archive.reserve(total);
+  for (std::string_view piece : layout.pieces) archive += piece;
   return true;
 }
 
 bool write(const std::string& path, const std::vector<Entry>& entries, std::string& err) {
-  std::string archive;
-  return build(path, entries, archive, err) && writeFileAtomic(path, archive, err);
+  Layout layout;
+  return lay(path, entries, layout, err) && writeFileAtomic(path, layout.pieces, err);
 }
 
 }  // namespace velku::zip

@@ -36,6 +36,20 @@ std::string readError(const std::string& bytes) {
   return err;
 }
 
+// The same bytes read from a file; the path in the message is given back
+// as "a.zip" so that both forms can be held to one expected text.
+std::string readFileError(const std::string& bytes) {
+  TempDir dir;
+  const std::string path = dir / "a.zip";
+  test::spit(path, bytes);
+  std::vector<Entry> entries;
+  std::string err;
+  EXPECT_FALSE(read(path, entries, err));
+  EXPECT_FALSE(err.empty());
+  if (err.starts_with(path)) err.replace(0, path.size(), "a.zip");
+  return err;
+}
+
 void set16(std::string& s, std::size_t at, unsigned v) {
   s[at] = char(v & 0xFF);
   s[at + 1] = char(v >> 8);
@@ -122,6 +136,18 @@ TEST(ZipRead, RoundTripsWhatItWrites) {
   EXPECT_EQ(entries, kSample);
   for (const Entry& e : entries) EXPECT_TRUE(crcMatches(e)) << e;
   EXPECT_EQ(entries[2].crc, 0u);
+}
+
+// Members larger than the pieces the file form reads at a time, and the
+// file that write makes is byte for byte the archive build makes.
+TEST(ZipRead, RoundTripsLargeMembersThroughAFile) {
+  TempDir dir;
+  const std::vector<Entry> entries = {
+      {"big", test::randomBytes((5u << 20) + 3, 2), 0}, {"small", "x", 0}, {"mid", test::randomBytes(300001, 3), 0}};
+  std::string err;
+  ASSERT_TRUE(write(dir / "a.zip", entries, err)) << err;
+  EXPECT_EQ(test::slurp(dir / "a.zip"), buildOk(entries));
+  EXPECT_EQ(readOk(dir / "a.zip"), entries);
 }
 
 TEST(ZipRead, ReportsAMismatchedCrcWithoutFailing) {
@@ -220,7 +246,10 @@ struct Damage {
 
 class ZipReadRejects : public testing::TestWithParam<Damage> {};
 
-TEST_P(ZipReadRejects, WithItsMessage) { EXPECT_EQ(readError(GetParam().bytes), GetParam().message); }
+TEST_P(ZipReadRejects, WithItsMessage) {
+  EXPECT_EQ(readError(GetParam().bytes), GetParam().message) << "in memory";
+  EXPECT_EQ(readFileError(GetParam().bytes), GetParam().message) << "from a file";
+}
 
 std::vector<Damage> damaged() {
   const std::string one = buildOk({{"m", "data", 0}});  // local 35, central 47, end 22
