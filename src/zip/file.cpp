@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 
 namespace velku {
@@ -33,15 +34,66 @@ bool readAll(int fd, std::size_t guess, std::string& bytes) {
   return true;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    done += std::size_t(n);
+    bytes.remove_prefix(std::size_t(n));
   }
   return true;
+}
+
+// Small pieces (headers) are gathered into large writes; large ones
+// (documents) go to the file straight from where they are. Every few
+// megabytes the disk is asked to start on what has been written, so it
+// works while the rest is still being handed over and the closing fsync
+// has little left to wait for.
+class Gatherer {
+ public:
+  explicit Gatherer(int fd) : fd_(fd) {}
+  bool put(std::string_view piece) {
+    if (buffer_.size() + piece.size() <= kGather) {
+      buffer_ += piece;
+      return true;
+    }
+    if (!flush()) return false;
+    if (piece.size() >= kGather) return send(piece);
+    buffer_ = piece;
+    return true;
+  }
+  bool flush() {
+    const bool ok = send(buffer_);
+    buffer_.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kGather = std::size_t(1) << 20;
+  static constexpr std::uint64_t kStartWriteback = std::uint64_t(8) << 20;
+
+  bool send(std::string_view bytes) {
+    if (!writeAll(fd_, bytes)) return false;
+    written_ += bytes.size();
+#ifdef __linux__
+    if (written_ - started_ >= kStartWriteback) {
+      (void)::sync_file_range(fd_, off_t(started_), off_t(written_ - started_), SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+#endif
+    return true;
+  }
+
+  int fd_;
+  std::string buffer_;
+  std::uint64_t written_ = 0, started_ = 0;
+};
+
+bool writePieces(int fd, std::span<const std::string_view> pieces) {
+  Gatherer out(fd);
+  for (std::string_view piece : pieces)
+    if (!out.put(piece)) return false;
+  return out.flush();
 }
 
 std::string folderOf(const std::string& path) {
@@ -62,11 +114,11 @@ void syncFolder(const std::string& folder) {
 
 // Writes and syncs the temporary file. opened tells whether the file was
 // made, so that only a file of ours is ever removed.
-bool fillTemp(const std::string& temp, const std::string& bytes, bool& opened) {
+bool fillTemp(const std::string& temp, std::span<const std::string_view> pieces, bool& opened) {
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   opened = fd >= 0;
   if (!opened) return false;
-  const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool ok = writePieces(fd, pieces) && ::fsync(fd) == 0;
   return ::close(fd) == 0 && ok;
 }
 
@@ -83,6 +135,11 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string& err) {
+  const std::string_view whole[] = {bytes};
+  return writeFileAtomic(path, whole, err);
+}
+
+bool writeFileAtomic(const std::string& path, std::span<const std::string_view> pieces, std::string& err) {
   // Past a file size limit the default action of SIGXFSZ ends the process
   // in the middle of the write; ignored, write() reports EFBIG and the
   // save fails cleanly instead.
@@ -91,7 +148,7 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, std::str
   // the rename is atomic, and a leftover of an interrupted run is reused.
   const std::string temp = path + ".tmp";
   bool opened = false;
-  if (fillTemp(temp, bytes, opened) && ::rename(temp.c_str(), path.c_str()) == 0) {
+  if (fillTemp(temp, pieces, opened) && ::rename(temp.c_str(), path.c_str()) == 0) {
     syncFolder(folderOf(path));
     return true;
   }

@@ -38,6 +38,16 @@ TEST(WriteFileAtomic, CreatesAndReplaces) {
   EXPECT_EQ(dir.listing(), "f");
 }
 
+TEST(WriteFileAtomic, WritesPiecesInOrder) {
+  TempDir dir;
+  const std::string large = test::randomBytes(3u << 20, 4);
+  const std::string_view pieces[] = {"head", "", large, "tail", std::string_view("\0\r\n", 3)};
+  std::string err;
+  ASSERT_TRUE(writeFileAtomic(dir / "f", pieces, err)) << err;
+  EXPECT_EQ(test::slurp(dir / "f"), "head" + large + "tail" + std::string("\0\r\n", 3));
+  EXPECT_EQ(dir.listing(), "f");
+}
+
 // Each way of failing below also fails for root, who ignores permissions.
 // The old file must survive unchanged and no temporary file may remain.
 TEST(WriteFileAtomic, FailureLeavesTheOldFileAndNoTemporary) {
