@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Crc32Known,
 TEST(Crc32, AgreesWithZlibOnEveryLengthAndAlignment) {
   const std::string data = test::randomBytes(4096 + 16, 7);
   for (std::size_t off = 0; off < 8; ++off)
-    for (std::size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4096}) {
+    for (std::size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 200, 1000, 4096}) {
       const auto* p = reinterpret_cast<const Bytef*>(data.data() + off);
       ASSERT_EQ(crc32(data.data() + off, len), ::crc32(0, p, uInt(len))) << "off " << off << " len " << len;
     }
@@ -36,7 +36,7 @@ TEST(Crc32, AgreesWithZlibOnEveryLengthAndAlignment) {
 TEST(Crc32, ContinuesAcrossPieces) {
   const std::string data = test::randomBytes(1000, 3);
   const std::uint32_t whole = crc32(data.data(), data.size());
-  for (std::size_t cut : {0, 1, 13, 500, 999, 1000})
+  for (std::size_t cut : {0, 1, 13, 64, 500, 935, 999, 1000})
     EXPECT_EQ(crc32Update(crc32(data.data(), cut), data.data() + cut, data.size() - cut), whole) << cut;
 }
 
