@@ -89,7 +89,12 @@ struct Home {
     std::ofstream(prefs / "velku-mapper.cfg") << settings;
   }
   std::vector<std::string> env(const std::string& driver = "dummy") const {
-    return {"SDL_VIDEO_DRIVER=" + driver, "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/data"};
+    std::vector<std::string> e = {"SDL_VIDEO_DRIVER=" + driver, "HOME=" + dir,
+                                  "XDG_DATA_HOME=" + dir + "/data"};
+    // Mesa's GL drivers leave allocations behind in modules they unload;
+    // sanitizer builds check leaks on the software renderer's runs only.
+    if (driver != "dummy") e.push_back("ASAN_OPTIONS=detect_leaks=0");
+    return e;
   }
   std::string saveMap(Map& map, const std::string& name) const {
     std::string path = dir + "/" + name, err;
