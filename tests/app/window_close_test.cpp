@@ -50,21 +50,30 @@ class UnderXvfb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
+    // A display number of this process's own, so tests running side by side
+    // do not race for the first free one; another is tried when it is taken.
+    for (int attempt = 0; attempt < 5 && display.empty(); ++attempt)
+      startServer(":" + std::to_string(200 + (getpid() * 7 + attempt * 131) % 700));
+  }
+  static void startServer(const std::string& name) {
     server = fork();
     if (server == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
+            "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
-    close(fds[1]);
-    char buf[32] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n > 0) display = ":" + std::to_string(std::atoi(buf));
+    std::string socket = "/tmp/.X11-unix/X" + name.substr(1);
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(server, nullptr, WNOHANG) == server) break;  // the number was taken
+      if (access(socket.c_str(), F_OK) == 0) {
+        display = name;
+        return;
+      }
+      usleep(50000);
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    server = -1;
   }
   static void TearDownTestSuite() {
     if (server > 0) {
