@@ -2,15 +2,26 @@
 // plain file tools on the same file in the same run: `cat` to /dev/null
 // for loading and `cp` followed by `sync` of the copy for saving.
 //
+// BM_ReadIntoFreshMemory is the least any load must do: the same file read
+// with pread into twenty fresh, uninitialised 10 MB buffers (huge pages
+// asked for, as the reader does), with no archive or map work at all. The
+// kernel clears every fresh page before handing it over, which a read into
+// one small reused buffer, as cat does, never pays.
+//
 // The map has ten nodes with two 10 MB documents each (random bytes, so
 // nothing in them is special); its file lives in a scratch folder under
 // the current directory, which should be on a real disk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "map/map.h"
 
@@ -74,6 +85,24 @@ void BM_SaveDurably(benchmark::State& state) {
   }
 }
 
+void BM_ReadIntoFreshMemory(benchmark::State& state) {
+  theMap();
+  constexpr std::size_t kPiece = 10u << 20, kHuge = 2u << 20;
+  const int fd = ::open(kFile.c_str(), O_RDONLY | O_CLOEXEC);
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<char[]>> pieces;
+    for (off_t at = 0;; at += off_t(kPiece)) {
+      pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
+      const auto p = reinterpret_cast<std::uintptr_t>(pieces.back().get());
+      const auto first = (p + kHuge - 1) & ~(kHuge - 1), last = (p + kPiece) & ~(kHuge - 1);
+      (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+      if (::pread(fd, pieces.back().get(), kPiece, at) < off_t(kPiece)) break;
+    }
+    benchmark::DoNotOptimize(pieces.data());
+  }
+  ::close(fd);
+}
+
 void BM_CopyAndSync(benchmark::State& state) {
   theMap();
   for (auto _ : state) shell(state, "cp " + kFile + " " + kFolder + "/copy.vkmap && sync " + kFolder + "/copy.vkmap");
@@ -81,6 +110,7 @@ void BM_CopyAndSync(benchmark::State& state) {
 
 BENCHMARK(BM_CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ReadIntoFreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_SaveDurably)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

@@ -93,7 +93,6 @@ std::unique_ptr<Source> openFileSource(const std::string& path, std::string& err
 void reserveFresh(std::string& s, std::size_t n) {
   s.clear();
   if (n <= s.capacity()) return;
-  s.shrink_to_fit();
   s.reserve(n);
   if (n < 2 * kHugePage) return;
   // Only whole huge pages inside the buffer are marked; the hint is
