@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "map/map.h"
 #include "run_program.h"
@@ -17,16 +15,8 @@ namespace fs = std::filesystem;
 using test::Outcome;
 using test::runProgram;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::readFile;
+using test::writeFile;
 
 std::string randomBytes(std::size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -37,8 +27,6 @@ std::string randomBytes(std::size_t n, unsigned seed) {
 
 class Batch : public testing::Test {
  protected:
-  void SetUp() override { dir_ = test::tempDir(); }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -64,7 +52,8 @@ class Batch : public testing::Test {
     ASSERT_EQ(std::system(("python3 " + path("make.py") + " " + dir_).c_str()), 0);
   }
 
-  std::string dir_;
+  test::TempDir tmp_;
+  std::string dir_ = tmp_.path.string();
 };
 
 TEST_F(Batch, OutlinePrintsTheOutlineAsIs) {

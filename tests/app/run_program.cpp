@@ -4,37 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 namespace velku::test {
-
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& os, const Outcome& r) {
   return os << "status " << r.status << "\n--- stdout\n" << r.out << "--- stderr\n" << r.err;
 }
 
-std::string tempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/velku-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
-
 Outcome runProgram(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env) {
-  std::string dir = tempDir();
-  std::string outPath = dir + "/out", errPath = dir + "/err";
+  TempDir dir;
+  std::string outPath = dir.file("out"), errPath = dir.file("err");
   std::string program = std::string(VELKU_BINARY_DIR) + "/velku-mapper";
   pid_t pid = fork();
   if (pid == 0) {
@@ -54,11 +32,8 @@ Outcome runProgram(const std::vector<std::string>& args, const std::string& cwd,
   waitpid(pid, &wstatus, 0);
   Outcome r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
-  rmdir(dir.c_str());
+  r.out = readFile(outPath);
+  r.err = readFile(errPath);
   return r;
 }
 

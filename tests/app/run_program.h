@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace velku::test {
 
 struct Outcome {
@@ -19,8 +21,5 @@ std::ostream& operator<<(std::ostream& os, const Outcome& r);
 // (the current one when empty), with extra "NAME=value" environment entries.
 Outcome runProgram(const std::vector<std::string>& args, const std::string& cwd = {},
                const std::vector<std::string>& env = {});
-
-// A fresh empty folder under the system's temporary folder.
-std::string tempDir();
 
 }  // namespace velku::test

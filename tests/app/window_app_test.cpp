@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "app/app.h"
+#include <memory>
+
 #include "run_program.h"
 
 namespace velku {
@@ -15,7 +17,8 @@ namespace {
 class AppTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static std::string home = test::tempDir();
+    static test::TempDir homeDir;
+    static std::string home = homeDir.path.string();
     setenv("SDL_VIDEO_DRIVER", "dummy", 1);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
@@ -37,7 +40,8 @@ class AppTest : public ::testing::Test {
     app->layouts.clear();
     if (app->zoom != 1) app->setZoom(1, -1, -1);
     app->render();
-    dir = test::tempDir();
+    tmp = std::make_unique<test::TempDir>();
+    dir = tmp->path.string();
   }
   std::string save(Map& m, const std::string& name) {
     std::string p = dir + "/" + name, err;
@@ -47,6 +51,7 @@ class AppTest : public ::testing::Test {
   float titleWidth(const std::string& s) { return app->textWidth(FaceSlot::Title, s); }
 
   static inline App* app = nullptr;
+  std::unique_ptr<test::TempDir> tmp;
   std::string dir;
 };
 

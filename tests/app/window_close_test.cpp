@@ -105,7 +105,8 @@ class UnderXvfb : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string home = test::tempDir();
+  test::TempDir homeDir;
+  std::string home = homeDir.path.string();
   static inline pid_t server = -1;
   static inline std::string display;
 };

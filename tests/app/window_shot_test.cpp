@@ -82,7 +82,8 @@ Picture decode(const std::string& png) {
 
 // A home and preferences folder with the given settings lines.
 struct Home {
-  std::string dir = test::tempDir();
+  test::TempDir tmp;
+  std::string dir = tmp.path.string();
   explicit Home(const std::string& settings = "") {
     std::filesystem::path prefs = dir + "/data/oskavel/velku-mapper";
     std::filesystem::create_directories(prefs);

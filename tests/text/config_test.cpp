@@ -12,7 +12,7 @@ namespace velku {
 namespace {
 
 using test::readFile;
-using test::writeFile;
+using test::writeTemp;
 
 const char* const kDefaultText =
     "# velku mapper. Written on exit; edit it while the map is closed.\n"
@@ -49,7 +49,7 @@ const char* const kDefaultText =
     "pdf_landscape = 1\n";
 
 TEST(Config, DefaultsSaveAsTheDocumentedText) {
-  std::string path = writeFile("defaults.cfg", "old text that must go");
+  std::string path = writeTemp("defaults.cfg", "old text that must go");
   ASSERT_TRUE(Config{}.save(path));
   EXPECT_EQ(readFile(path), kDefaultText);
 }
@@ -58,7 +58,7 @@ TEST(Config, DefaultTextLoadsBackAsDefaults) {
   Config c;
   c.zoom = 3;
   c.serif_font = "x";
-  ASSERT_TRUE(c.load(writeFile("defaults.cfg", kDefaultText)));
+  ASSERT_TRUE(c.load(writeTemp("defaults.cfg", kDefaultText)));
   EXPECT_EQ(settingsText(c), kDefaultText);
 }
 
@@ -87,7 +87,7 @@ TEST(Config, RoundTripsEveryValue) {
   c.pdf_margin_pt = 24;
   c.pdf_a4 = true;
   c.pdf_landscape = false;
-  std::string path = writeFile("round.cfg", "");
+  std::string path = writeTemp("round.cfg", "");
   ASSERT_TRUE(c.save(path));
   Config back;
   ASSERT_TRUE(back.load(path));
@@ -103,7 +103,7 @@ TEST(Config, RoundTripsEveryValue) {
 TEST(Config, FloatsKeepSixSignificantDigits) {
   Config c;
   c.node_pad = 1.23456789f;
-  std::string path = writeFile("digits.cfg", "");
+  std::string path = writeTemp("digits.cfg", "");
   ASSERT_TRUE(c.save(path));
   EXPECT_NE(readFile(path).find("node_pad = 1.23457\n"), std::string::npos);
   Config back;
@@ -134,7 +134,7 @@ class ConfigLoad : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(ConfigLoad, Reads) {
   Config c;
-  ASSERT_TRUE(c.load(writeFile("case.cfg", GetParam().text)));
+  ASSERT_TRUE(c.load(writeTemp("case.cfg", GetParam().text)));
   EXPECT_TRUE(GetParam().check(c)) << "loaded:\n" << settingsText(c);
 }
 

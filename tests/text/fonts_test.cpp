@@ -63,8 +63,8 @@ void setEnv(const char* name, const std::string* value) {
 TEST(FindFont, HomeFaceComesBeforeTheSystemsAndUserProfileBeforeHome) {
   std::string home = (test::tempRoot() / "home").string();
   std::string profile = (test::tempRoot() / "profile").string();
-  std::string serif = test::writeFile("home/Projects/morvath/fonts/TesnaFull.otf", "x");
-  std::string other = test::writeFile("profile/Projects/morvath/fonts/TesnaFull.otf", "x");
+  std::string serif = test::writeTemp("home/Projects/morvath/fonts/TesnaFull.otf", "x");
+  std::string other = test::writeTemp("profile/Projects/morvath/fonts/TesnaFull.otf", "x");
   EXPECT_EQ(findSystemFont(false), serif);
   setEnv("USERPROFILE", &profile);
   EXPECT_EQ(findSystemFont(false), other);

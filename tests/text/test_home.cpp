@@ -35,25 +35,10 @@ class TestHome : public ::testing::Environment {
 
 std::filesystem::path tempRoot() { return gRoot; }
 
-std::string writeFile(const std::string& name, const std::string& bytes) {
-  std::filesystem::path p = gRoot / name;
-  std::filesystem::create_directories(p.parent_path());
-  FILE* f = fopen(p.c_str(), "wb");
-  if (!f) return "";
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  return p.string();
-}
-
-std::string readFile(const std::string& path) {
-  std::string out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
+std::string writeTemp(const std::string& name, const std::string& bytes) {
+  std::string path = (gRoot / name).string();
+  writeFile(path, bytes);
+  return path;
 }
 
 }  // namespace velku::test

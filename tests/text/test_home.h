@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "support.h"
+
 namespace velku::test {
 
 // The temporary root; HOME is its "home" folder, XDG_DATA_HOME its "data".
 std::filesystem::path tempRoot();
 // Writes bytes to name under the temporary root; returns the full path.
-std::string writeFile(const std::string& name, const std::string& bytes);
-std::string readFile(const std::string& path);
+std::string writeTemp(const std::string& name, const std::string& bytes);
 
 // Installed by the set-up script (fonts-dejavu-core, fonts-noto-core).
 inline const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";

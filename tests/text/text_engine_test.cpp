@@ -113,7 +113,7 @@ TEST_P(EngineLoadFailure, ReportsAndEmptiesTheSlot) {
   const LoadFailure& f = GetParam();
   load(FaceSlot::Body, kMono, 13);
   std::string path;
-  if (f.file) path = f.contents ? test::writeFile(f.file, f.contents)
+  if (f.file) path = f.contents ? test::writeTemp(f.file, f.contents)
                                 : (test::tempRoot() / f.file).string();
   std::string err;
   EXPECT_FALSE(text.loadFace(FaceSlot::Body, path, f.px, 400, err));
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineLoadFailure, ::testing::ValuesIn(kLoadFail
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Engine, BitmapFontLoadsAtItsOwnSize) {
-  load(FaceSlot::Ui, test::writeFile("fixed.bdf", kBitmapFont), 10);
+  load(FaceSlot::Ui, test::writeTemp("fixed.bdf", kBitmapFont), 10);
   EXPECT_NE(index(FaceSlot::Ui, 'A'), 0u);
   const GlyphImage* g = text.glyph(FaceSlot::Ui, index(FaceSlot::Ui, 'A'), 0);
   ASSERT_NE(g, nullptr);
