@@ -97,15 +97,7 @@ std::string pdfTextString(std::string_view text) {
     return out + ')';
   }
   out += "<FEFF";
-  for (char32_t cp : decodeUtf8(text)) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp > 0xFFFF) {
-      appendHex4(out, 0xD800 + ((cp - 0x10000) >> 10));
-      appendHex4(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      appendHex4(out, cp);
-    }
-  }
+  appendUtf16Hex(out, decodeUtf8(text));
   return out + '>';
 }
 

@@ -223,20 +223,6 @@ std::string Face::widthArray() const {
 
 namespace {
 
-// A ToUnicode destination is UTF-16BE; characters beyond the basic plane
-// take a surrogate pair.
-void appendUtf16Hex(std::string& out, const std::u32string& chars) {
-  for (char32_t cp : chars) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp > 0xFFFF) {
-      appendHex4(out, 0xD800 + ((cp - 0x10000) >> 10));
-      appendHex4(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      appendHex4(out, cp);
-    }
-  }
-}
-
 constexpr std::string_view cmapHeader =
     "/CIDInit /ProcSet findresource begin\n"
     "12 dict begin\n"

@@ -88,6 +88,18 @@ void appendHex4(std::string& out, std::uint32_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
 }
 
+void appendUtf16Hex(std::string& out, const std::u32string& chars) {
+  for (char32_t cp : chars) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp > 0xFFFF) {
+      appendHex4(out, 0xD800 + ((cp - 0x10000) >> 10));
+      appendHex4(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      appendHex4(out, cp);
+    }
+  }
+}
+
 std::string hex4(std::uint32_t value) {
   std::string s;
   appendHex4(s, value);

@@ -37,5 +37,9 @@ void appendFmt(std::string& out, double value);
 // The low 16 bits as four uppercase hexadecimal digits.
 std::string hex4(std::uint32_t value);
 void appendHex4(std::string& out, std::uint32_t value);
+// Characters as UTF-16BE hex digits, a surrogate pair for those beyond the
+// basic plane; values that are not characters become U+FFFD. ToUnicode maps
+// and text strings both use it.
+void appendUtf16Hex(std::string& out, const std::u32string& chars);
 
 }  // namespace velku
