@@ -106,28 +106,15 @@ TEST(ScaledPixels, RoundsHalvesAwayFromZero) {
 }
 
 // The discovery pieces on a real engine, as the application calls them.
-class FontLoading : public ::testing::Test {
+class FontLoading : public test::EngineTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-    ASSERT_TRUE(SDL_CreateWindowAndRenderer("fonts", 64, 64, 0, &window, &renderer));
-    if (!test::exists(kSerif) || !test::exists(kMono) || !test::exists(kRunic))
-      GTEST_SKIP() << "DejaVu or Noto fonts missing";
-    std::string err;
-    ASSERT_TRUE(text.init(renderer, err)) << err;
-  }
-  void TearDown() override {
-    text.release();
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    if (!test::exists(kRunic)) GTEST_SKIP() << "Noto Sans Runic missing";
+    EngineTest::SetUp();
   }
   bool proportional(FaceSlot slot) {
     return lineWidth(text.shape(slot, "iiii")) < lineWidth(text.shape(slot, "MMMM"));
   }
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  TextEngine text;
   Config cfg;
 };
 

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
 #include "support.h"
+#include "text/text_engine.h"
 
 namespace velku::test {
 
@@ -23,5 +27,28 @@ inline const std::string kLatinOnly = "/usr/share/fonts/truetype/noto/NotoSans-R
 inline const std::string kVariable = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 
 inline bool exists(const std::string& p) { return std::filesystem::is_regular_file(p); }
+
+// A real software renderer from SDL's dummy video driver, and a text engine
+// started on it. Skips when the DejaVu fonts are missing.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    ASSERT_TRUE(SDL_CreateWindowAndRenderer("text", 256, 256, 0, &window, &renderer)) << SDL_GetError();
+    if (!exists(kSerif) || !exists(kMono)) GTEST_SKIP() << "DejaVu fonts missing";
+    std::string err;
+    ASSERT_TRUE(text.init(renderer, err)) << err;
+  }
+  void TearDown() override {
+    text.release();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  TextEngine text;
+};
 
 }  // namespace velku::test

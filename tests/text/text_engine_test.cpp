@@ -14,33 +14,15 @@ namespace {
 using test::kMono;
 using test::kSerif;
 
-// A real software renderer from SDL's dummy video driver, and an engine on it.
-class Engine : public ::testing::Test {
+// An engine on a software renderer.
+class Engine : public test::EngineTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-    ASSERT_TRUE(SDL_CreateWindowAndRenderer("text", 256, 256, 0, &window, &renderer))
-        << SDL_GetError();
-    if (!test::exists(kSerif) || !test::exists(kMono)) GTEST_SKIP() << "DejaVu fonts missing";
-    std::string err;
-    ASSERT_TRUE(text.init(renderer, err)) << err;
-  }
-  void TearDown() override {
-    text.release();
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
-  }
   void load(FaceSlot slot, const std::string& path, float px, float weight = 400) {
     std::string err;
     ASSERT_TRUE(text.loadFace(slot, path, px, weight, err)) << err;
   }
   uint32_t index(FaceSlot slot, char32_t c) { return text.glyphIndex(slot, uint32_t(c)); }
   float width(FaceSlot slot, std::string_view s) { return lineWidth(text.shape(slot, s)); }
-
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  TextEngine text;
 };
 
 // ---- starting and loading
