@@ -82,7 +82,9 @@ std::unique_ptr<Source> openFileSource(const std::string& path, std::string& err
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+#ifdef POSIX_FADV_SEQUENTIAL
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
     return std::make_unique<FileSource>(fd, std::uint64_t(st.st_size), path);
   }
   if (fd >= 0) ::close(fd);
@@ -94,12 +96,14 @@ void reserveFresh(std::string& s, std::size_t n) {
   s.clear();
   if (n <= s.capacity()) return;
   s.reserve(n);
+#ifdef MADV_HUGEPAGE
   if (n < 2 * kHugePage) return;
   // Only whole huge pages inside the buffer are marked; the hint is
   // harmless where the kernel does not follow it.
   const auto first = (reinterpret_cast<std::uintptr_t>(s.data()) + kHugePage - 1) & ~(kHugePage - 1);
   const auto last = (reinterpret_cast<std::uintptr_t>(s.data()) + n) & ~(kHugePage - 1);
   if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace velku::zip
