@@ -4,24 +4,14 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/palette.h"
 #include "map/layout.h"
 
 namespace velku {
 
 namespace {
 
-constexpr Color kBackground{12, 11, 14, 255};
-constexpr Color kDots{33, 31, 38, 190};
-constexpr Color kNodeFill{18, 17, 22, 255};
-constexpr Color kShadow{0, 0, 0, 255};
-constexpr Color kOxblood{157, 52, 54, 255};
-constexpr Color kGold{176, 141, 87, 255};
-constexpr Color kEmber{192, 90, 68, 255};
-constexpr Color kVellum{207, 198, 182, 255};
-constexpr Color kDim{90, 84, 73, 255};
-constexpr Color kBodyGrey{140, 132, 120, 255};
-constexpr Color kBar{19, 18, 24, 255};
-constexpr Color kBarLine{33, 31, 38, 255};
+using namespace palette;
 
 std::uint8_t cut(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 255.f)); }
 
@@ -352,8 +342,8 @@ void App::drawFrame() {
   }
   if (!cfg.zen) {
     // The bar's frame and mark; its menus are drawn over it when they exist.
-    fillRect(0, 0, static_cast<float>(viewW), menuBarH, kBar);
-    fillRect(0, menuBarH - displayScale, static_cast<float>(viewW), displayScale, kBarLine);
+    fillRect(0, 0, static_cast<float>(viewW), menuBarH, kPanel);
+    fillRect(0, menuBarH - displayScale, static_cast<float>(viewW), displayScale, kPanelLine);
     float base = std::round((menuBarH + ui.ascent - ui.descent) / 2);
     drawText(FaceSlot::Ui, "\xC3\xB0", std::round(12 * displayScale), base, kOxblood);
     flushGlyphs();

@@ -6,20 +6,14 @@
 
 #include "app/app.h"
 #include "app/files.h"
+#include "app/palette.h"
 
 namespace velku {
 
 namespace {
 
-constexpr Color kPanel{19, 18, 24, 255};
-constexpr Color kPanelLine{33, 31, 38, 255};
-constexpr Color kOxblood{157, 52, 54, 255};
-constexpr Color kGold{176, 141, 87, 255};
-constexpr Color kEmber{192, 90, 68, 255};
-constexpr Color kVellum{207, 198, 182, 255};
-constexpr Color kDim{90, 84, 73, 255};
-constexpr Color kBodyGrey{140, 132, 120, 255};
-constexpr Color kCaret{192, 90, 68, 242};
+using namespace palette;
+
 constexpr std::uint64_t kFlashMs = 4200;
 
 const char* const kHelp[][2] = {
