@@ -124,6 +124,9 @@ class App {
   bool swallowText = false;         // drop the next text-input event
   std::string flash;                // status message
   std::uint64_t flashAt = 0;        // SDL_GetTicks when it was set
+  bool flashShown = false;          // the last frame showed the message
+  std::uint64_t flashShownAt = 0;   // flashAt of the message it showed
+  bool framed = false;              // a frame has been drawn since the start
 
   // ===== history =====
   std::vector<Step> undoStack;      // oldest first
@@ -145,7 +148,9 @@ class App {
   // app_state.cpp
   void shutdown();
   void setFlash(std::string message);
+  bool flashFresh() const;  // the status message is still to be shown
   void run();
+  bool frameDue(bool handledEvents) const;  // something on screen may have changed
   [[nodiscard]] bool initFonts(std::string& err);
   void buildRunes(const std::vector<std::uint32_t>& set);
   void refreshHeights();  // every node's h from its layout; leaves dirty alone

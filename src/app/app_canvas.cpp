@@ -301,6 +301,7 @@ void App::measureView() {
 void App::render() {
   drawFrame();
   SDL_RenderPresent(renderer);
+  framed = true;
 }
 
 void App::drawFrame() {

@@ -14,8 +14,6 @@ namespace {
 
 using namespace palette;
 
-constexpr std::uint64_t kFlashMs = 4200;
-
 const char* const kHelp[][2] = {
     {"double-click", "a new node where you clicked"},
     {"tab", "a child of the selected node"},
@@ -74,6 +72,10 @@ std::string countsText(const App& app) {
 }  // namespace
 
 void App::drawStatus() {
+  // What this frame knows of the message, so the loop can tell when it runs out.
+  bool fresh = flashFresh();
+  flashShown = fresh;
+  flashShownAt = flashAt;
   const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
   float ds = displayScale, W = static_cast<float>(viewW), H = static_cast<float>(viewH);
   fillRect(0, H - statusBarH, W, statusBarH, kPanel);
@@ -96,7 +98,6 @@ void App::drawStatus() {
   drawText(FaceSlot::Ui, name, x0, y, kVellum);
   drawText(FaceSlot::Ui, countsText(*this), x0 + textWidth(FaceSlot::Ui, name) + 16 * ds, y,
            kBodyGrey);
-  bool fresh = !flash.empty() && SDL_GetTicks() - flashAt < kFlashMs;
   std::string right = flash;
   if (!fresh) {
     right = cfg.zen            ? "zen -- ctrl shift Z to leave"

@@ -24,17 +24,35 @@ void App::setFlash(std::string message) {
   flashAt = SDL_GetTicks();
 }
 
+bool App::flashFresh() const {
+  constexpr std::uint64_t kFlashMs = 4200;
+  return !flash.empty() && SDL_GetTicks() - flashAt < kFlashMs;
+}
+
 void App::run() {
   SDL_Event e;
   while (running) {
+    bool handled = false;
     if (splashEnd != 0 || drag != DragMode::None) {
-      while (SDL_PollEvent(&e)) handle(e);
+      while (SDL_PollEvent(&e)) {
+        handle(e);
+        handled = true;
+      }
     } else if (SDL_WaitEventTimeout(&e, 250)) {
       handle(e);
+      handled = true;
       while (SDL_PollEvent(&e)) handle(e);
     }
-    if (running) render();
+    if (running && frameDue(handled)) render();
   }
+}
+
+// The wake-ups every 250 ms only look: an idle window draws nothing, since
+// its picture changes only through events, the startup mark, a gesture that
+// follows the pointer, or a status message that appears or runs out.
+bool App::frameDue(bool handledEvents) const {
+  return handledEvents || !framed || splashEnd != 0 || drag != DragMode::None ||
+         flashFresh() != flashShown || (flashShown && flashAt != flashShownAt);
 }
 
 bool App::initFonts(std::string& err) {

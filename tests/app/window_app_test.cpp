@@ -211,6 +211,29 @@ TEST_F(AppTest, CloseRequestWithUnsavedChangesKeepsEditingWhenNobodyCanBeAsked) 
   app->running = true;
 }
 
+// ---- the main loop's frames --------------------------------------------------
+
+TEST_F(AppTest, IdleLoopDrawsOnlyWhenTheScreenMayHaveChanged) {
+  app->render();
+  EXPECT_FALSE(app->frameDue(false));
+  EXPECT_TRUE(app->frameDue(true));
+  app->setFlash("saved a.vkmap");  // appears
+  EXPECT_TRUE(app->frameDue(false));
+  app->render();
+  EXPECT_FALSE(app->frameDue(false));
+  app->flashAt -= 4200;  // runs out
+  EXPECT_TRUE(app->frameDue(false));
+  app->render();
+  EXPECT_FALSE(app->frameDue(false));
+  app->drag = DragMode::Pan;
+  EXPECT_TRUE(app->frameDue(false));
+  app->drag = DragMode::None;
+  app->splashStart = SDL_GetTicks();
+  app->splashEnd = app->splashStart + 60000;
+  EXPECT_TRUE(app->frameDue(false));
+  app->splashEnd = 0;
+}
+
 // ---- the startup mark ------------------------------------------------------
 
 TEST_F(AppTest, RuneFieldOfOneGlyphUsesItEverywhere) {
