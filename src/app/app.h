@@ -6,7 +6,7 @@
 //   app_canvas.cpp    the frame: grid, links, nodes, glyph batch, zoom and fit
 //   app_layout.cpp    node layouts and text wrapping
 //   app_overlays.cpp  status line, editor box, help screen, startup mark
-//   app_files.cpp     opening, saving, the unsaved-changes question
+//   app_files.cpp     opening, saving, the unsaved-changes question, printing
 //   app_edit.cpp      closing the in-place editor and the command words built so far
 #pragma once
 
@@ -191,6 +191,7 @@ class App {
   void doOpen(const std::string& file);
   bool doSave(const std::string& file);
   bool confirmDiscard();
+  void exportPdf(const std::string& file);  // prints the map; the result in the status line
 
   // app_edit.cpp
   void commitEdit();

@@ -1,9 +1,10 @@
-// Opening a map into the window, saving the open map, and the question
-// asked before unsaved changes are thrown away.
+// Opening a map into the window, saving the open map, the question asked
+// before unsaved changes are thrown away, and printing the map to PDF.
 #include <algorithm>
 
 #include "app/app.h"
 #include "app/files.h"
+#include "export/pdf.h"
 
 namespace velku {
 
@@ -106,6 +107,19 @@ bool App::confirmDiscard() {
   int chosen = -1;
   if (!SDL_ShowMessageBox(&box, &chosen)) return false;
   return chosen == 0;
+}
+
+// The map as it stands is printed; an open editor's text is not taken in,
+// since printing leaves the map and its history as they are.
+void App::exportPdf(const std::string& file) {
+  std::string title = map.title;
+  if (title.empty()) title = stem(path.empty() ? std::string("velku map") : path);
+  std::string err;
+  if (!exportMapPdf(file, map, pdfOptionsFrom(cfg, title), err)) {
+    setFlash(err);
+    return;
+  }
+  setFlash("printed " + baseName(file));
 }
 
 }  // namespace velku

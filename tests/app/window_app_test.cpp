@@ -195,6 +195,60 @@ TEST_F(AppTest, SavingTitlesAnUntitledMapAndTakesTheEditorsText) {
   EXPECT_EQ(app->path, p);
 }
 
+// ---- printing ----------------------------------------------------------------
+
+// The PDF's information title, as poppler reads it; qpdf must accept the file.
+std::string checkedPdfTitle(const std::string& pdf) {
+  std::string out;
+  EXPECT_EQ(test::run("qpdf --check " + test::quote(pdf), out), 0) << out;
+  EXPECT_EQ(test::run("pdfinfo " + test::quote(pdf) + " | sed -n 's/^Title: *//p'", out), 0);
+  return out.substr(0, out.find('\n'));
+}
+
+TEST_F(AppTest, PrintsTheMapWithoutTouchingIt) {
+  app->map.add(0, 0, "memory works", 208);
+  app->map.add(300, 0, "spaced practice", 208);
+  app->map.connect(app->map.nodes[0].id, app->map.nodes[1].id, "");
+  app->map.title = "Plan (A)";
+  app->map.dirty = false;
+  std::string pdf = dir + "/out.pdf";
+  app->exportPdf(pdf);
+  EXPECT_EQ(app->flash, "printed out.pdf");
+  EXPECT_EQ(checkedPdfTitle(pdf), "Plan (A)");
+  std::string text;
+  ASSERT_EQ(test::run("pdftotext " + test::quote(pdf) + " -", text), 0);
+  EXPECT_NE(text.find("memory works"), std::string::npos) << text;
+  EXPECT_NE(text.find("spaced practice"), std::string::npos) << text;
+  EXPECT_FALSE(app->map.dirty);
+  EXPECT_TRUE(app->undoStack.empty());
+}
+
+TEST_F(AppTest, PrintTitleFallsBackToTheFileNameThenVelkuMap) {
+  const char* const cases[][2] = {{"/maps/reading list.vkmap", "reading list"}, {"", "velku map"}};
+  for (const auto& [mapPath, title] : cases) {
+    SCOPED_TRACE(mapPath);
+    app->map.title.clear();
+    app->path = mapPath;
+    std::string pdf = dir + "/t.pdf";
+    app->exportPdf(pdf);
+    EXPECT_EQ(app->flash, "printed t.pdf");
+    EXPECT_EQ(checkedPdfTitle(pdf), title);
+  }
+}
+
+TEST_F(AppTest, PrintFailuresGoToTheStatusLine) {
+  app->map.add(0, 0, "a", 208);
+  std::string bad = dir + "/no/such/dir/x.pdf";
+  app->exportPdf(bad);
+  EXPECT_EQ(app->flash, "cannot write " + bad);
+  EXPECT_FALSE(std::filesystem::exists(bad));
+  app->cfg.serif_font = dir + "/missing.ttf";
+  app->exportPdf(dir + "/y.pdf");
+  app->cfg.serif_font.clear();
+  EXPECT_EQ(app->flash, "cannot read font: " + dir + "/missing.ttf");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/y.pdf"));
+}
+
 // ---- the close request -----------------------------------------------------
 
 TEST_F(AppTest, CloseRequestWithUnsavedChangesKeepsEditingWhenNobodyCanBeAsked) {
