@@ -86,8 +86,8 @@ void BM_Open10000(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Open10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

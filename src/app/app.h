@@ -138,6 +138,9 @@ class App {
   // ===== caches =====
   std::vector<SDL_Vertex> verts;    // glyph quads of the current batch
   std::vector<int> indices;
+  bool lineRuns = false;            // lines go out as SDL's pixels in runs (set every frame)
+  std::vector<SDL_FRect> lineRects; // scratch of drawLines: one segment's runs
+  std::vector<SDL_FPoint> linePixels;  // and its pixels
   std::unordered_map<NodeId, Layout> layouts;  // wrapped text per node
   std::vector<RuneParticle> runeGlyphs;        // the startup mark's field
   bool runesRunic = false;          // the field is true runes
@@ -171,6 +174,7 @@ class App {
                 float alpha = 1);
   void flushGlyphs();
   void fillRect(float x, float y, float w, float h, Color c);
+  void drawLines(const SDL_FPoint* points, int count);  // as SDL_RenderLines draws them
   void fillRound(float x, float y, float w, float h, float r, Color c, float alpha);
   void strokeRound(float x, float y, float w, float h, float r, Color c, float t, float alpha);
   void setZoom(float z, float ax, float ay);

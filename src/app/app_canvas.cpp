@@ -2,6 +2,8 @@
 // glyph batch, rounded boxes, and the two zoom operations (setZoom, fitAll).
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include "app/app.h"
 #include "app/palette.h"
@@ -36,6 +38,122 @@ void App::fillRect(float x, float y, float w, float h, Color c) {
   setColor(renderer, c);
   SDL_FRect rect{x, y, w, h};
   SDL_RenderFillRect(renderer, &rect);
+}
+
+// ---- lines ---------------------------------------------------------------
+//
+// SDL draws lines itself on every renderer but the software one, unless its
+// line-method hint asks otherwise: a segment along an axis becomes a
+// rectangle, queued after the polyline's other segments; any other segment is
+// walked with Bresenham's steps between its rounded ends, clipped to the
+// output, and queued as one point per pixel, the last pixel only on the
+// polyline's last segment and only when that does not close the loop. A
+// software GL pays for every point, so drawLines queues exactly those pixels,
+// in the same order, as one rectangle per straight run where the runs are
+// long. Where SDL would not take that road, SDL draws the lines itself.
+
+namespace {
+
+bool sdlDrawsLinesAsPoints(SDL_Renderer* r) {
+  const char* name = SDL_GetRendererName(r);
+  if (!name || std::string_view(name) == SDL_SOFTWARE_RENDERER) return false;
+  // A line method asked for by name is left to SDL.
+  const char* hint = SDL_GetHint(SDL_HINT_RENDER_LINE_METHOD);
+  if (hint && SDL_atoi(hint) != 0) return false;
+  int lw = 0, lh = 0;
+  SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
+  SDL_GetRenderLogicalPresentation(r, &lw, &lh, &mode);
+  if (mode != SDL_LOGICAL_PRESENTATION_DISABLED) return false;
+  float sx = 1, sy = 1;
+  SDL_GetRenderScale(r, &sx, &sy);
+  SDL_Rect view{};
+  SDL_GetRenderViewport(r, &view);
+  int w = 0, h = 0;
+  SDL_GetCurrentRenderOutputSize(r, &w, &h);
+  return sx == 1 && sy == 1 && view.x == 0 && view.y == 0 && view.w == w && view.h == h &&
+         !SDL_RenderViewportSet(r);
+}
+
+// The pixels of one slanted segment, queued as SDL queues them.
+void bresenham(App& app, int x1, int y1, int x2, int y2, bool drawLast) {
+  SDL_Rect view{0, 0, app.viewW, app.viewH};
+  if (!SDL_GetRectAndLineIntersection(&view, &x1, &y1, &x2, &y2)) return;
+  int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  bool xMajor = dx >= dy;
+  int count = (xMajor ? dx : dy) + 1 - (drawLast ? 0 : 1);
+  if (count <= 0) return;
+  int d = xMajor ? 2 * dy - dx : 2 * dx - dy;
+  int straight = 2 * (xMajor ? dy : dx), diagonal = 2 * (xMajor ? dy - dx : dx - dy);
+  int sx = x1 > x2 ? -1 : 1, sy = y1 > y2 ? -1 : 1;
+  std::vector<SDL_FRect>& runs = app.lineRects;
+  std::vector<SDL_FPoint>& pixels = app.linePixels;
+  runs.clear();
+  pixels.clear();
+  int x = x1, y = y1;
+  for (int i = 0; i < count; ++i) {
+    pixels.push_back(SDL_FPoint{static_cast<float>(x), static_cast<float>(y)});
+    bool newRun = runs.empty() || (xMajor ? runs.back().y != y : runs.back().x != x);
+    if (newRun) {
+      runs.push_back(SDL_FRect{static_cast<float>(x), static_cast<float>(y), 1, 1});
+    } else if (xMajor) {
+      runs.back().x = std::min(runs.back().x, static_cast<float>(x));
+      runs.back().w += 1;
+    } else {
+      runs.back().y = std::min(runs.back().y, static_cast<float>(y));
+      runs.back().h += 1;
+    }
+    if (d < 0) {
+      d += straight;
+      (xMajor ? x : y) += xMajor ? sx : sy;
+    } else {
+      d += diagonal;
+      x += sx;
+      y += sy;
+    }
+  }
+  // A rectangle is two triangles of six corners; a point is one.
+  if (runs.size() * 4 <= pixels.size())
+    SDL_RenderFillRects(app.renderer, runs.data(), static_cast<int>(runs.size()));
+  else
+    SDL_RenderPoints(app.renderer, pixels.data(), static_cast<int>(pixels.size()));
+}
+
+}  // namespace
+
+void App::drawLines(const SDL_FPoint* p, int count) {
+  if (!lineRuns) {
+    SDL_RenderLines(renderer, p, count);
+    return;
+  }
+  std::vector<SDL_FRect> axial;
+  bool drewLine = false;
+  for (int i = 0; i + 1 < count; ++i) {
+    bool sameX = p[i].x == p[i + 1].x, sameY = p[i].y == p[i + 1].y;
+    bool last = false;
+    if (i == count - 2) {
+      last = !drewLine || p[i + 1].x != p[0].x || p[i + 1].y != p[0].y;
+    } else if (sameX && sameY) {
+      continue;
+    }
+    float extra = last ? 1.f : 0.f;
+    if (sameX) {
+      float lo = std::min(p[i].y, p[i + 1].y), hi = std::max(p[i].y, p[i + 1].y);
+      SDL_FRect r{p[i].x, lo, 1, hi - lo + extra};
+      if (!last && p[i + 1].y < p[i].y) r.y += 1;
+      axial.push_back(r);
+    } else if (sameY) {
+      float lo = std::min(p[i].x, p[i + 1].x), hi = std::max(p[i].x, p[i + 1].x);
+      SDL_FRect r{lo, p[i].y, hi - lo + extra, 1};
+      if (!last && p[i + 1].x < p[i].x) r.x += 1;
+      axial.push_back(r);
+    } else {
+      bresenham(*this, static_cast<int>(std::round(p[i].x)), static_cast<int>(std::round(p[i].y)),
+                static_cast<int>(std::round(p[i + 1].x)),
+                static_cast<int>(std::round(p[i + 1].y)), last);
+    }
+    drewLine = true;
+  }
+  if (!axial.empty()) SDL_RenderFillRects(renderer, axial.data(), static_cast<int>(axial.size()));
 }
 
 void App::fillRound(float x, float y, float w, float h, float r, Color c, float alpha) {
@@ -84,7 +202,7 @@ void App::strokeRound(float x, float y, float w, float h, float r, Color c, floa
       float a = from[q] + 0.5f * pi * i / segs;
       pts[i] = SDL_FPoint{cx[q] + r * std::cos(a), cy[q] + r * std::sin(a)};
     }
-    SDL_RenderLines(renderer, pts.data(), segs + 1);
+    drawLines(pts.data(), segs + 1);
   }
 }
 
@@ -168,11 +286,11 @@ void App::drawEdges(const std::vector<bool>& hidden) {
       pts[i] = SDL_FPoint{cubic(x0, c1x, c2x, x1, t), cubic(y0, c1y, c2y, y1, t)};
     }
     if (!e.dashed) {
-      SDL_RenderLines(renderer, pts.data(), n + 1);
+      drawLines(pts.data(), n + 1);
     } else {
       for (int i = 1; i <= n; ++i) {
         if (i % 3 == 2) continue;
-        SDL_RenderLine(renderer, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y);
+        drawLines(&pts[i - 1], 2);
       }
     }
     if (e.arrow) {
@@ -180,7 +298,7 @@ void App::drawEdges(const std::vector<bool>& hidden) {
       float bx = x1 - g.dx * q, by = y1 - g.dy * q;
       float wx = -g.dy * 0.52f * q, wy = g.dx * 0.52f * q;
       SDL_FPoint tri[4] = {{bx + wx, by + wy}, {x1, y1}, {bx - wx, by - wy}, {bx + wx, by + wy}};
-      SDL_RenderLines(renderer, tri, 4);
+      drawLines(tri, 4);
     }
     if (!e.label.empty()) {
       const ShapedLine& l = text.shape(FaceSlot::Body, e.label);
@@ -296,6 +414,7 @@ void App::measureView() {
   const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
   statusBarH = std::round(12 * displayScale + ui.lineHeight);
   menuBarH = cfg.zen ? 0 : std::round(13 * displayScale + ui.lineHeight);
+  lineRuns = sdlDrawsLinesAsPoints(renderer);
 }
 
 void App::render() {
@@ -325,9 +444,10 @@ void App::drawFrame() {
       float mx = 0, my = 0;
       SDL_GetMouseState(&mx, &my);
       setColor(renderer, withAlpha(kOxblood, 229));
-      SDL_RenderLine(renderer, (from->x + from->w - panX) * scale,
-                     (from->y + from->h / 2 - panY) * scale + menuBarH, mx * pixelRatio,
-                     my * pixelRatio);
+      SDL_FPoint ends[2] = {{(from->x + from->w - panX) * scale,
+                             (from->y + from->h / 2 - panY) * scale + menuBarH},
+                            {mx * pixelRatio, my * pixelRatio}};
+      drawLines(ends, 2);
     }
   } else if (drag == DragMode::Band) {
     float x0 = (std::min(dragX0, dragX1) - panX) * scale;

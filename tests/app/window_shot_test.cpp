@@ -213,6 +213,81 @@ TEST(ShotMode, StatusLineBandAtTheBottom) {
   EXPECT_EQ(p.at(750, y - 1), kBackground);
 }
 
+// ---- drawing order and lines -------------------------------------------------
+
+TEST(ShotMode, UpperNodeBoxCoversTheTextOfTheNodeBeneath) {
+  Home home("dots = false\nnode_min_height = 120\n");
+  Map m;
+  m.add(0, 0, "WWWWWWWWWW WWWWWWWWWW WWWWWWWWWW", 300);  // beneath
+  m.add(40, -10, "", 200);                                // on top, no text of its own
+  std::string png = home.dir + "/over.png";
+  auto r = runProgram({"--shot", png, home.saveMap(m, "over.vkmap")}, home.dir, home.env());
+  ASSERT_EQ(r.status, 0) << r;
+  Picture p = decode(png);
+  // Fitted, the upper box straddles the middle column and starts above the
+  // lower one: its first fill row there, then its left edge.
+  int cx = p.w / 2, top = -1;
+  for (int y = 0; y < p.h && top < 0; ++y)
+    if (p.at(cx, y) == kNodeFill) top = y;
+  ASSERT_GT(top, 0);
+  int left = cx;
+  while (left > 0 && p.at(left - 1, top + 60) == kNodeFill) --left;
+  int covered = 0, besideText = 0;
+  for (int y = top + 8; y < top + 200; ++y) {
+    for (int x = left + 8; x < cx + 100; ++x) covered += p.at(x, y) != kNodeFill;
+    for (int x = left - 60; x < left - 4; ++x) besideText += p.at(x, y).r > 100;
+  }
+  EXPECT_EQ(covered, 0) << "text of the lower node shows through the upper box";
+  EXPECT_GT(besideText, 50) << "the lower node's title is not drawn beside the upper box";
+}
+
+// Links every way from a centre node, straight and curved, dashed, labelled,
+// under two overlapping nodes, with a dot grid behind them all and two
+// leaves selected, so their links light up and their handles show.
+class LinePixels : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LinePixels, MatchWhatSdlDrawsItselfOnTheGpuRenderer) {
+  Home home(std::string("dots = true\n") + GetParam() + "\n");
+  Map m;
+  NodeId centre = m.add(500, 300, "centre", 160);
+  const float around[][2] = {{900, 310}, {880, 40},  {620, -200}, {500, 700}, {80, 620},
+                             {40, 300},  {90, -120}, {2600, 900}, {505, 20},  {560, 40}};
+  for (size_t i = 0; i < std::size(around); ++i) {
+    NodeId id = m.add(around[i][0], around[i][1], "leaf " + std::to_string(i), 160);
+    m.connect(centre, id, i % 3 == 0 ? "a label" : "");
+    m.edges.back().dashed = i % 2 == 1;
+    m.edges.back().arrow = i % 4 != 3;
+  }
+  m.zoom = 0.9f, m.viewX = -60, m.viewY = -260;
+  std::string map = home.saveMap(m, "lines.vkmap");
+  std::string mine = home.dir + "/mine.png", sdls = home.dir + "/sdl.png";
+  std::vector<std::string> env = home.env("offscreen");
+  auto a = runProgram({"--shot", mine, "--do", "select 3 4", map}, home.dir, env);
+  ASSERT_EQ(a.status, 0) << a;
+  env.push_back("SDL_RENDER_LINE_METHOD=1");  // SDL's own point-by-point lines
+  auto b = runProgram({"--shot", sdls, "--do", "select 3 4", map}, home.dir, env);
+  ASSERT_EQ(b.status, 0) << b;
+  Picture pa = decode(mine), pb = decode(sdls);
+  ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
+  int differ = 0, first = -1;
+  for (size_t i = 0; i < pa.rgba.size(); i += 4)
+    if (pa.rgba.compare(i, 4, pb.rgba, i, 4) != 0) {
+      ++differ;
+      if (first < 0) first = static_cast<int>(i / 4);
+    }
+  EXPECT_EQ(differ, 0) << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+  // The unlit links are there at all, in their dim colour over the background.
+  Rgb dim = over({90, 84, 73}, 158 / 255.f, kBackground);
+  int linkPixels = 0;
+  for (int y = 0; y < pa.h; ++y)
+    for (int x = 0; x < pa.w; ++x) linkPixels += near(pa.at(x, y), dim, 2);
+  EXPECT_GT(linkPixels, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, LinePixels,
+                         ::testing::Values("curved_edges = true", "curved_edges = false"),
+                         [](const auto& info) { return std::string(info.index ? "Straight" : "Curved"); });
+
 TEST(ShotMode, SmallSizesGrowTo200) {
   Home home;
   std::string png = home.dir + "/small.png";
