@@ -138,9 +138,11 @@ class App {
   // ===== caches =====
   std::vector<SDL_Vertex> verts;    // glyph quads of the current batch
   std::vector<int> indices;
-  bool lineRuns = false;            // lines go out as SDL's pixels in runs (set every frame)
+  bool knownPixels = false;         // GPU renderer, SDL's default lines, no scaling: the
+                                    // canvas knows which pixels each shape covers (set every frame)
   std::vector<SDL_FRect> lineRects; // scratch of drawLines: one segment's runs
   std::vector<SDL_FPoint> linePixels;  // and its pixels
+  std::vector<SDL_FRect> roundRows; // scratch of fillRound
   std::unordered_map<NodeId, Layout> layouts;  // wrapped text per node
   std::vector<RuneParticle> runeGlyphs;        // the startup mark's field
   bool runesRunic = false;          // the field is true runes
@@ -176,6 +178,9 @@ class App {
   void fillRect(float x, float y, float w, float h, Color c);
   void drawLines(const SDL_FPoint* points, int count);  // as SDL_RenderLines draws them
   void fillRound(float x, float y, float w, float h, float r, Color c, float alpha);
+  // fillRound leaving out the pixels whose centres lie in hole.
+  void fillRoundAround(float x, float y, float w, float h, float r, Color c, float alpha,
+                       const SDL_Rect& hole);
   void strokeRound(float x, float y, float w, float h, float r, Color c, float t, float alpha);
   void setZoom(float z, float ax, float ay);
   void fitAll();

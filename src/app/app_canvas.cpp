@@ -54,7 +54,11 @@ void App::fillRect(float x, float y, float w, float h, Color c) {
 
 namespace {
 
-bool sdlDrawsLinesAsPoints(SDL_Renderer* r) {
+// GPU renderers cover a pixel when its centre lies inside a shape; SDL's
+// default line drawing is the one described above; no scaling or logical
+// size moves the pixels. Then the canvas may regroup pixels, or leave out
+// those an opaque shape covers next, and the picture stays the same.
+bool pixelsKnown(SDL_Renderer* r) {
   const char* name = SDL_GetRendererName(r);
   if (!name || std::string_view(name) == SDL_SOFTWARE_RENDERER) return false;
   // A line method asked for by name is left to SDL.
@@ -121,7 +125,7 @@ void bresenham(App& app, int x1, int y1, int x2, int y2, bool drawLast) {
 }  // namespace
 
 void App::drawLines(const SDL_FPoint* p, int count) {
-  if (!lineRuns) {
+  if (!knownPixels) {
     SDL_RenderLines(renderer, p, count);
     return;
   }
@@ -156,31 +160,67 @@ void App::drawLines(const SDL_FPoint* p, int count) {
   if (!axial.empty()) SDL_RenderFillRects(renderer, axial.data(), static_cast<int>(axial.size()));
 }
 
-void App::fillRound(float x, float y, float w, float h, float r, Color c, float alpha) {
-  r = std::min(std::min(w, h) / 2, r);
-  setColor(renderer, c, alpha);
-  if (r <= 0.75f) {
-    SDL_FRect rect{x, y, w, h};
-    SDL_RenderFillRect(renderer, &rect);
+namespace {
+
+// The part of a that lies outside the whole-pixel rectangle hole, as up to
+// four rectangles sharing a's own edges bit for bit. A renderer that covers
+// a pixel when its centre is inside then covers exactly a's pixels less the
+// hole's. When a piece cannot repeat one of a's edges exactly, a goes whole.
+void cutOut(const SDL_FRect& a, const SDL_Rect& hole, std::vector<SDL_FRect>& out) {
+  float ax1 = a.x + a.w, ay1 = a.y + a.h;
+  float hx0 = static_cast<float>(hole.x), hy0 = static_cast<float>(hole.y);
+  float hx1 = hx0 + hole.w, hy1 = hy0 + hole.h;
+  if (hole.w <= 0 || hole.h <= 0 || ax1 <= hx0 || a.x >= hx1 || ay1 <= hy0 || a.y >= hy1) {
+    out.push_back(a);
     return;
   }
-  SDL_FRect rows[2 + 2 * 64];
-  int count = 0;
-  rows[count++] = SDL_FRect{x, y + r, w, h - 2 * r};
-  int n = static_cast<int>(std::ceil(r));
-  for (int i = 0; i < n; ++i) {
-    float dy = r - (i + 0.5f);
-    float inset = r - std::sqrt(std::max(0.f, r * r - dy * dy));
-    float span = w - 2 * inset;
-    if (span <= 0) continue;
-    rows[count++] = SDL_FRect{x + inset, y + i, span, 1};
-    rows[count++] = SDL_FRect{x + inset, y + h - i - 1, span, 1};
-    if (count >= static_cast<int>(std::size(rows)) - 2) {
-      SDL_RenderFillRects(renderer, rows, count);
-      count = 0;
+  SDL_FRect pieces[4];
+  int n = 0;
+  bool exact = true;
+  auto piece = [&](float x0, float y0, float x1, float y1) {
+    SDL_FRect p{x0, y0, x1 - x0, y1 - y0};
+    exact = exact && p.x + p.w == x1 && p.y + p.h == y1;
+    pieces[n++] = p;
+  };
+  float y0 = std::max(a.y, hy0), y1 = std::min(ay1, hy1);
+  if (a.y < hy0) piece(a.x, a.y, ax1, hy0);
+  if (a.x < hx0) piece(a.x, y0, hx0, y1);
+  if (ax1 > hx1) piece(hx1, y0, ax1, y1);
+  if (ay1 > hy1) piece(a.x, hy1, ax1, ay1);
+  if (!exact) {
+    out.push_back(a);
+    return;
+  }
+  out.insert(out.end(), pieces, pieces + n);
+}
+
+}  // namespace
+
+void App::fillRound(float x, float y, float w, float h, float r, Color c, float alpha) {
+  fillRoundAround(x, y, w, h, r, c, alpha, SDL_Rect{0, 0, 0, 0});
+}
+
+void App::fillRoundAround(float x, float y, float w, float h, float r, Color c, float alpha,
+                          const SDL_Rect& hole) {
+  r = std::min(std::min(w, h) / 2, r);
+  setColor(renderer, c, alpha);
+  std::vector<SDL_FRect>& rows = roundRows;
+  rows.clear();
+  if (r <= 0.75f) {
+    cutOut(SDL_FRect{x, y, w, h}, hole, rows);
+  } else {
+    cutOut(SDL_FRect{x, y + r, w, h - 2 * r}, hole, rows);
+    int n = static_cast<int>(std::ceil(r));
+    for (int i = 0; i < n; ++i) {
+      float dy = r - (i + 0.5f);
+      float inset = r - std::sqrt(std::max(0.f, r * r - dy * dy));
+      float span = w - 2 * inset;
+      if (span <= 0) continue;
+      cutOut(SDL_FRect{x + inset, y + i, span, 1}, hole, rows);
+      cutOut(SDL_FRect{x + inset, y + h - i - 1, span, 1}, hole, rows);
     }
   }
-  SDL_RenderFillRects(renderer, rows, count);
+  SDL_RenderFillRects(renderer, rows.data(), static_cast<int>(rows.size()));
 }
 
 void App::strokeRound(float x, float y, float w, float h, float r, Color c, float t, float alpha) {
@@ -326,7 +366,18 @@ void App::drawNode(const Node& n) {
   bool match = !findText.empty() && contains(matches, n.id);
   float ds = displayScale, r = 6 * scale, pad = cfg.node_pad * scale;
 
-  fillRound(sx + 1.5f * ds, sy + 2 * ds, sw, sh, r, kShadow, 0.35f);
+  // The opaque fill drawn next hides most of the shadow: when the pixels are
+  // known, the shadow leaves out those well inside the fill's middle band,
+  // sparing a software GL the blending of pixels nobody sees.
+  SDL_Rect hidden{0, 0, 0, 0};
+  if (knownPixels) {
+    float band = std::min(std::min(sw, sh) / 2, r);
+    int x0 = static_cast<int>(std::ceil(sx)) + 1, x1 = static_cast<int>(std::floor(sx + sw)) - 1;
+    int y0 = static_cast<int>(std::ceil(sy + band)) + 1;
+    int y1 = static_cast<int>(std::floor(sy + sh - band)) - 1;
+    if (x1 > x0 && y1 > y0) hidden = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+  }
+  fillRoundAround(sx + 1.5f * ds, sy + 2 * ds, sw, sh, r, kShadow, 0.35f, hidden);
   fillRound(sx, sy, sw, sh, r, kNodeFill, 1);
   Color border = match ? kGold : selected ? kOxblood : accentColor(n.accent);
   strokeRound(sx, sy, sw, sh, r, border, selected ? std::max(1.f, 2 * ds) : std::max(1.f, ds),
@@ -414,7 +465,7 @@ void App::measureView() {
   const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
   statusBarH = std::round(12 * displayScale + ui.lineHeight);
   menuBarH = cfg.zen ? 0 : std::round(13 * displayScale + ui.lineHeight);
-  lineRuns = sdlDrawsLinesAsPoints(renderer);
+  knownPixels = pixelsKnown(renderer);
 }
 
 void App::render() {

@@ -241,12 +241,14 @@ TEST(ShotMode, UpperNodeBoxCoversTheTextOfTheNodeBeneath) {
   EXPECT_GT(besideText, 50) << "the lower node's title is not drawn beside the upper box";
 }
 
-// Links every way from a centre node, straight and curved, dashed, labelled,
+// On the GPU renderer the canvas regroups line pixels and leaves out shadow
+// pixels under opaque fills; the picture must not change. Links every way
+// from a centre node, straight and curved, dashed, labelled,
 // under two overlapping nodes, with a dot grid behind them all and two
 // leaves selected, so their links light up and their handles show.
-class LinePixels : public ::testing::TestWithParam<const char*> {};
+class GpuPixels : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(LinePixels, MatchWhatSdlDrawsItselfOnTheGpuRenderer) {
+TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
   Home home(std::string("dots = true\n") + GetParam() + "\n");
   Map m;
   NodeId centre = m.add(500, 300, "centre", 160);
@@ -257,6 +259,7 @@ TEST_P(LinePixels, MatchWhatSdlDrawsItselfOnTheGpuRenderer) {
     m.connect(centre, id, i % 3 == 0 ? "a label" : "");
     m.edges.back().dashed = i % 2 == 1;
     m.edges.back().arrow = i % 4 != 3;
+    if (i % 5 == 0) m.find(id)->accent = Accent::Gold;
   }
   m.zoom = 0.9f, m.viewX = -60, m.viewY = -260;
   std::string map = home.saveMap(m, "lines.vkmap");
@@ -264,7 +267,9 @@ TEST_P(LinePixels, MatchWhatSdlDrawsItselfOnTheGpuRenderer) {
   std::vector<std::string> env = home.env("offscreen");
   auto a = runProgram({"--shot", mine, "--do", "select 3 4", map}, home.dir, env);
   ASSERT_EQ(a.status, 0) << a;
-  env.push_back("SDL_RENDER_LINE_METHOD=1");  // SDL's own point-by-point lines
+  // A line method named in the hint: SDL draws the lines itself, point by
+  // point, and the canvas draws every shadow whole.
+  env.push_back("SDL_RENDER_LINE_METHOD=1");
   auto b = runProgram({"--shot", sdls, "--do", "select 3 4", map}, home.dir, env);
   ASSERT_EQ(b.status, 0) << b;
   Picture pa = decode(mine), pb = decode(sdls);
@@ -284,7 +289,7 @@ TEST_P(LinePixels, MatchWhatSdlDrawsItselfOnTheGpuRenderer) {
   EXPECT_GT(linkPixels, 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, LinePixels,
+INSTANTIATE_TEST_SUITE_P(Edges, GpuPixels,
                          ::testing::Values("curved_edges = true", "curved_edges = false"),
                          [](const auto& info) { return std::string(info.index ? "Straight" : "Curved"); });
 
