@@ -1,65 +1,17 @@
 // The tidy tree layout, the stacking of root trees, and link geometry.
 //
-//   [graph]    child lists by node position, subtrees
 //   [tidy]     place (iterative), the lazy block offsets for trees
 //   [spread]   Map::spreadRoots
 //   [links]    edgeGeom
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
+#include "map/graph.h"
 #include "map/layout.h"
 
 namespace velku {
 
 namespace {
-
-// [graph] --------------------------------------------------------------------
-
-// Children by node position, in link order, duplicates kept; links to ids
-// that no node has are left out.
-struct Graph {
-  std::vector<std::vector<std::size_t>> children;
-
-  explicit Graph(const Map& m) : children(m.nodes.size()) {
-    for (const Edge& e : m.edges) {
-      std::size_t from = m.indexOf(e.from), to = m.indexOf(e.to);
-      if (from != noPosition && to != noPosition) children[from].push_back(to);
-    }
-  }
-
-  // The node and everything reachable from it, each once.
-  std::vector<std::size_t> subtree(std::size_t root) const {
-    std::vector<std::size_t> out;
-    std::vector<char> seen(children.size(), 0);
-    std::vector<std::size_t> stack{root};
-    while (!stack.empty()) {
-      std::size_t cur = stack.back();
-      stack.pop_back();
-      if (seen[cur]) continue;
-      seen[cur] = 1;
-      out.push_back(cur);
-      stack.insert(stack.end(), children[cur].begin(), children[cur].end());
-    }
-    return out;
-  }
-
-  // True when what root reaches is a tree: every node but the root is the
-  // target of links from exactly one node, and the root of none. Then a
-  // child's subtree is exactly its descendants, and block offsets can be
-  // summed down the tree once instead of applied subtree by subtree.
-  bool isTreeFrom(std::size_t root) const {
-    std::vector<std::size_t> reach = subtree(root);
-    std::vector<std::size_t> parent(children.size(), noPosition);
-    for (std::size_t from : reach) {
-      for (std::size_t to : children[from]) {
-        if (to == root || (parent[to] != noPosition && parent[to] != from)) return false;
-        parent[to] = from;
-      }
-    }
-    return true;
-  }
-};
 
 // [tidy] ---------------------------------------------------------------------
 

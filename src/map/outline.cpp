@@ -1,8 +1,7 @@
 // The map as an indented bullet outline, and outlines read back as nodes.
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "map/graph.h"
 #include "map/layout.h"
 #include "map/lines.h"
 #include "map/map.h"
@@ -51,21 +50,18 @@ OutlineLine classify(const std::string& raw) {
 std::string Map::exportOutline() const {
   std::string out;
   if (!title.empty()) out += "# " + title + "\n\n";
-  std::unordered_map<NodeId, std::vector<NodeId>> children;
-  for (const Edge& e : edges) children[e.from].push_back(e.to);
-  std::unordered_set<NodeId> visited;
+  Graph graph(*this);
+  std::vector<char> visited(nodes.size(), 0);
   for (NodeId root : roots()) {
-    std::vector<std::pair<NodeId, std::size_t>> stack{{root, 0}};
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{indexOf(root), 0}};
     while (!stack.empty()) {
-      auto [id, depth] = stack.back();
+      auto [at, depth] = stack.back();
       stack.pop_back();
-      if (!visited.insert(id).second) continue;
-      const Node* n = find(id);
-      if (!n) continue;
-      putItem(out, *n, depth);
-      auto it = children.find(id);
-      if (it == children.end()) continue;
-      for (auto k = it->second.rbegin(); k != it->second.rend(); ++k) stack.push_back({*k, depth + 1});
+      if (visited[at]) continue;
+      visited[at] = 1;
+      putItem(out, nodes[at], depth);
+      const std::vector<std::size_t>& kids = graph.children[at];
+      for (auto k = kids.rbegin(); k != kids.rend(); ++k) stack.push_back({*k, depth + 1});
     }
   }
   return out;

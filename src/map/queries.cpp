@@ -8,6 +8,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "map/graph.h"
 #include "map/map.h"
 
 namespace velku {
@@ -155,20 +156,10 @@ std::vector<bool> Map::hiddenMask() const {
 }
 
 std::vector<NodeId> Map::subtree(NodeId id) const {
-  if (!find(id)) return {};
-  std::unordered_map<NodeId, std::vector<NodeId>> children;
-  for (const Edge& e : edges) children[e.from].push_back(e.to);
+  std::size_t at = indexOf(id);
+  if (at == noPosition) return {};
   std::vector<NodeId> out;
-  std::unordered_set<NodeId> seen;
-  std::vector<NodeId> stack{id};
-  while (!stack.empty()) {
-    NodeId cur = stack.back();
-    stack.pop_back();
-    if (!seen.insert(cur).second) continue;
-    out.push_back(cur);
-    auto it = children.find(cur);
-    if (it != children.end()) stack.insert(stack.end(), it->second.begin(), it->second.end());
-  }
+  for (std::size_t i : Graph(*this).subtree(at)) out.push_back(nodes[i].id);
   return out;
 }
 

@@ -1,0 +1,58 @@
+// The link graph by node position, for the queries, the layout and the
+// outline that walk it: built once per walk instead of scanning every link
+// at every step.
+#pragma once
+
+#include <vector>
+
+#include "map/map.h"
+
+namespace velku {
+
+// Children by node position, in link order, duplicates kept; links to ids
+// that no node has are left out.
+struct Graph {
+  std::vector<std::vector<std::size_t>> children;
+
+  explicit Graph(const Map& m) : children(m.nodes.size()) {
+    for (const Edge& e : m.edges) {
+      std::size_t from = m.indexOf(e.from), to = m.indexOf(e.to);
+      if (from != noPosition && to != noPosition) children[from].push_back(to);
+    }
+  }
+
+  // The node and everything reachable from it, each once, depth first with
+  // the last child visited next.
+  std::vector<std::size_t> subtree(std::size_t root) const {
+    std::vector<std::size_t> out;
+    std::vector<char> seen(children.size(), 0);
+    std::vector<std::size_t> stack{root};
+    while (!stack.empty()) {
+      std::size_t cur = stack.back();
+      stack.pop_back();
+      if (seen[cur]) continue;
+      seen[cur] = 1;
+      out.push_back(cur);
+      stack.insert(stack.end(), children[cur].begin(), children[cur].end());
+    }
+    return out;
+  }
+
+  // True when what root reaches is a tree: every node but the root is the
+  // target of links from exactly one node, and the root of none. Then a
+  // child's subtree is exactly its descendants, and block offsets can be
+  // summed down the tree once instead of applied subtree by subtree.
+  bool isTreeFrom(std::size_t root) const {
+    std::vector<std::size_t> reach = subtree(root);
+    std::vector<std::size_t> parent(children.size(), noPosition);
+    for (std::size_t from : reach) {
+      for (std::size_t to : children[from]) {
+        if (to == root || (parent[to] != noPosition && parent[to] != from)) return false;
+        parent[to] = from;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace velku
