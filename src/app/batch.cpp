@@ -6,22 +6,13 @@
 
 #include "app/files.h"
 #include "app/modes.h"
+#include "app/report.h"
 #include "map/map.h"
 #include "zip/file.h"
 
 namespace velku {
 
 namespace {
-
-int failWith(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
-}
-
-int missing(const char* what) {
-  std::fprintf(stderr, "missing %s\n", what);
-  return 2;
-}
 
 // A node id as plain decimal digits up to 4294967295; anything else names
 // no node (0).
@@ -71,7 +62,7 @@ int extractMode(const std::string& mapPath, const std::optional<std::string>& di
   Map map;
   std::string err;
   if (!map.load(mapPath, err)) return failWith(err);
-  if (!dir) return missing("a directory");
+  if (!dir) return missingOperand("a directory");
   int written = 0;
   bool failed = false;
   if (!makeFolder(*dir)) {
@@ -87,7 +78,7 @@ int extractMode(const std::string& mapPath, const std::optional<std::string>& di
       ++written;
     } else {
       failed = true;
-      std::fprintf(stderr, "%s\n", err.c_str());
+      failWith(err);
     }
   }
   std::printf("%d documents written to %s\n", written, dir->c_str());
@@ -95,7 +86,7 @@ int extractMode(const std::string& mapPath, const std::optional<std::string>& di
 }
 
 int importMode(const std::string& outlinePath, const std::optional<std::string>& outPath) {
-  if (!outPath) return missing("an output .vkmap");
+  if (!outPath) return missingOperand("an output .vkmap");
   std::string text;
   if (!slurpFile(outlinePath, text)) return failWith("cannot read " + outlinePath);
   Map map;

@@ -7,6 +7,7 @@
 
 #include "app/entry.h"
 #include "app/modes.h"
+#include "app/report.h"
 
 namespace velku {
 
@@ -34,11 +35,6 @@ constexpr const char* usage =
     "  --no-splash, --zen\n"
     "  --version, --help\n";
 
-int missing(const char* what) {
-  std::fprintf(stderr, "missing %s\n", what);
-  return 2;
-}
-
 std::optional<std::string> operand(const std::vector<std::string>& args, std::size_t i) {
   if (i < args.size()) return args[i];
   return std::nullopt;
@@ -48,10 +44,10 @@ std::optional<std::string> operand(const std::vector<std::string>& args, std::si
 int runBatch(const std::vector<std::string>& args, std::size_t i) {
   const std::string& opt = args[i];
   if (opt == "--attach") {
-    if (args.size() - i - 1 < 3) return missing("<file.vkmap> <node id> <document>");
+    if (args.size() - i - 1 < 3) return missingOperand("<file.vkmap> <node id> <document>");
     return attachMode(args[i + 1], args[i + 2], args[i + 3]);
   }
-  if (i + 1 >= args.size()) return missing("a file");
+  if (i + 1 >= args.size()) return missingOperand("a file");
   const std::string& first = args[i + 1];
   if (opt == "--outline") return outlineMode(first);
   if (opt == "--check") return checkMode(first);

@@ -3,6 +3,7 @@
 
 #include "app/files.h"
 #include "app/modes.h"
+#include "app/report.h"
 #include "export/pdf.h"
 #include "text/config.h"
 
@@ -11,23 +12,14 @@ namespace velku {
 int pdfMode(const std::string& mapPath, const std::optional<std::string>& outPath) {
   Map map;
   std::string err;
-  if (!map.load(mapPath, err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
-    return 1;
-  }
-  if (!outPath) {
-    std::fprintf(stderr, "missing %s\n", "an output .pdf");
-    return 2;
-  }
+  if (!map.load(mapPath, err)) return failWith(err);
+  if (!outPath) return missingOperand("an output .pdf");
   Config cfg;
   const std::string folder = prefFolder();
   if (!folder.empty()) (void)cfg.load(prefFile(folder, kSettingsName));  // a missing file keeps the defaults
   const PdfOptions options =
       pdfOptionsFrom(cfg, map.title.empty() ? stem(mapPath) : map.title);
-  if (!exportMapPdf(*outPath, map, options, err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
-    return 1;
-  }
+  if (!exportMapPdf(*outPath, map, options, err)) return failWith(err);
   std::printf("wrote %s\n", outPath->c_str());
   return 0;
 }
