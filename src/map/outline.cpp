@@ -1,5 +1,6 @@
 // The map as an indented bullet outline, and outlines read back as nodes.
-#include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 #include "map/graph.h"
 #include "map/layout.h"
@@ -21,28 +22,43 @@ void putItem(std::string& out, const Node& n, std::size_t depth) {
   if (!n.link.empty()) out += "  <" + n.link + ">";
   out += "\n";
   if (n.body.empty()) return;
-  for (const std::string& line : splitLines(n.body + "\n")) out += indent + "  " + line + "\n";
+  const std::string ended = n.body + "\n";
+  LineCursor lines(ended);
+  for (std::string_view line; lines.next(line);) {
+    out += indent;
+    out += "  ";
+    out += line;
+    out += '\n';
+  }
 }
 
-// One outline line: an item with its level, body text, or nothing.
+// One outline line: an item with its level, body text, or nothing. The text
+// views the line it came from.
 struct OutlineLine {
   enum Kind { Blank, Item, Text } kind = Blank;
-  int level = 0;
-  std::string text;
+  std::int64_t level = 0;  // wide enough for any run of tabs
+  std::string_view text;
 };
 
-OutlineLine classify(const std::string& raw) {
-  int indent = 0;
+OutlineLine classify(std::string_view raw) {
+  std::int64_t indent = 0;
   std::size_t i = 0;
   for (; i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'); ++i) indent += raw[i] == '\t' ? 4 : 1;
-  std::string rest = raw.substr(i);
+  std::string_view rest = raw.substr(i);
   if (trim(rest).empty()) return {};
   if (rest.size() >= 2 && (rest[0] == '-' || rest[0] == '*' || rest[0] == '+') && rest[1] == ' ')
     return {OutlineLine::Item, indent, trim(rest.substr(2))};
   std::size_t hashes = rest.find_first_not_of('#');
   if (hashes >= 1 && hashes <= 6 && hashes < rest.size() && rest[hashes] == ' ')
-    return {OutlineLine::Item, int(hashes) - 1000, trim(rest.substr(hashes + 1))};
+    return {OutlineLine::Item, std::int64_t(hashes) - 1000, trim(rest.substr(hashes + 1))};
   return {OutlineLine::Text, 0, trim(rest)};
+}
+
+bool hasItem(std::string_view text) {
+  LineCursor lines(text);
+  for (std::string_view line; lines.next(line);)
+    if (classify(line).kind == OutlineLine::Item) return true;
+  return false;
 }
 
 }  // namespace
@@ -68,24 +84,26 @@ std::string Map::exportOutline() const {
 }
 
 bool Map::importOutline(const std::string& text, std::string& err) {
-  std::vector<std::string> lines = splitLines(text);
-  if (lines.empty()) {
+  const std::string_view outline = text;
+  std::string_view first;
+  if (!LineCursor(outline).next(first)) {
     err = "nothing to import";
     return false;
   }
-  std::vector<OutlineLine> parsed;
-  parsed.reserve(lines.size());
-  for (const std::string& line : lines) parsed.push_back(classify(line));
-  if (std::none_of(parsed.begin(), parsed.end(), [](const OutlineLine& l) { return l.kind == OutlineLine::Item; })) {
+  // A first pass finds out whether anything is to be built, so a failed
+  // import leaves the map as it was without holding every line.
+  if (!hasItem(outline)) {
     err = "no bullets or headings found";
     return false;
   }
-  std::vector<std::pair<int, NodeId>> stack;
+  std::vector<std::pair<std::int64_t, NodeId>> stack;
   NodeId last = 0;
-  for (OutlineLine& line : parsed) {
+  LineCursor lines(outline);
+  for (std::string_view raw; lines.next(raw);) {
+    const OutlineLine line = classify(raw);
     if (line.kind == OutlineLine::Item) {
       while (!stack.empty() && stack.back().first >= line.level) stack.pop_back();
-      last = add(0, 0, std::move(line.text), 208);
+      last = add(0, 0, std::string(line.text), 208);
       if (!stack.empty()) connect(stack.back().second, last, "");
       stack.push_back({line.level, last});
     } else if (line.kind == OutlineLine::Text && last) {

@@ -16,27 +16,18 @@ namespace velku {
 
 // [helpers] ------------------------------------------------------------------
 
-std::vector<std::string> splitLines(const std::string& s) {
+std::vector<std::string> splitLines(std::string_view s) {
   std::vector<std::string> lines;
-  std::string cur;
-  for (char c : s) {
-    if (c == '\n') {
-      lines.push_back(std::move(cur));
-      cur.clear();
-    } else if (c != '\r') {
-      cur.push_back(c);
-    }
-  }
-  if (!cur.empty()) lines.push_back(std::move(cur));
+  LineCursor cursor(s);
+  for (std::string_view line; cursor.next(line);) lines.emplace_back(line);
   return lines;
 }
 
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  std::size_t b = 0, e = s.size();
-  while (b < e && blank(s[b])) ++b;
-  while (e > b && blank(s[e - 1])) --e;
-  return s.substr(b, e - b);
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
 }
 
 std::string safeName(const std::string& name) {
@@ -75,8 +66,8 @@ std::string fmtF(float v) {
 }
 
 // True if line is key alone or key, one space and a value.
-bool field(const std::string& line, std::string_view key, std::string& value) {
-  if (line.size() < key.size() || line.compare(0, key.size(), key) != 0) return false;
+bool field(std::string_view line, std::string_view key, std::string& value) {
+  if (!line.starts_with(key)) return false;
   if (line.size() == key.size()) {
     value.clear();
     return true;
@@ -199,7 +190,7 @@ void putValue(std::string& out, const char* indent, const char* key, const std::
 }
 
 // The field for key, read from either its plain or its escaped form.
-bool valueField(const std::string& line, std::string_view key, std::string& value) {
+bool valueField(std::string_view line, std::string_view key, std::string& value) {
   if (field(line, key, value)) return true;
   std::string escaped(key);
   escaped += '~';
@@ -222,8 +213,12 @@ bool titleNeedsEscape(const std::string& title) {
 
 void putBody(std::string& out, const std::string& body) {
   if (bodyNeedsEscape(body)) return putValue(out, "  ", "body", body, true);
-  for (const std::string& line : splitLines(body + "\n")) {
-    out += line.empty() ? "  body\n" : "  body " + line + "\n";
+  const std::string ended = body + "\n";
+  LineCursor lines(ended);
+  for (std::string_view line; lines.next(line);) {
+    out += line.empty() ? "  body" : "  body ";
+    out += line;
+    out += '\n';
   }
 }
 
@@ -261,7 +256,7 @@ bool readAccent(const std::string& name, Accent& accent) {
   return false;
 }
 
-void readNodeKey(Node& n, const std::string& line) {
+void readNodeKey(Node& n, std::string_view line) {
   std::string v;
   if (field(line, "at", v)) {
     FloatReader(v) >> n.x >> n.y;
@@ -285,7 +280,7 @@ void readNodeKey(Node& n, const std::string& line) {
   }
 }
 
-void readEdgeKey(Edge& e, const std::string& line) {
+void readEdgeKey(Edge& e, std::string_view line) {
   std::string v;
   if (valueField(line, "label", v)) e.label = std::move(v);
   else if (field(line, "noarrow", v)) e.arrow = false;
@@ -315,17 +310,17 @@ bool Map::parse(const std::string& text, std::string& err) {
   index.clear();
   title.clear();
   next = 1;
-  std::vector<std::string> lines = splitLines(text);
-  if (lines.empty() || lines[0].compare(0, 13, "velku mapper ") != 0) return fail(err, "not a velku map");
+  LineCursor lines(text);
+  std::string_view header;
+  if (!lines.next(header) || !header.starts_with("velku mapper ")) return fail(err, "not a velku map");
 
   enum class Current { None, Node, Edge } current = Current::None;
   NodeId largest = 0;
   std::string v;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string& raw = lines[i];
+  for (std::string_view raw; lines.next(raw);) {
     if (raw.empty()) continue;
     bool topLevel = raw[0] != ' ' && raw[0] != '\t';
-    std::string line = topLevel ? trim(raw) : raw.substr(std::min(raw.find_first_not_of(" \t"), raw.size()));
+    std::string_view line = topLevel ? trim(raw) : raw.substr(std::min(raw.find_first_not_of(" \t"), raw.size()));
     if (line.empty() || line[0] == '#') continue;
     if (!topLevel) {
       if (current == Current::Node) readNodeKey(nodes.back(), line);

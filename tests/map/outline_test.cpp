@@ -68,6 +68,13 @@ TEST(OutlineImport, OtherLinesAreBodyText) {
   EXPECT_EQ(m.nodes[0].body, "-\n-text\n1. numbered\n#nospace\n####### seven\nplain");
 }
 
+TEST(OutlineImport, DropsCarriageReturnsInsideLines) {
+  Map m = imported("- a\rb\r\n  more\r text\r\n\r\n  last\n");
+  ASSERT_EQ(m.nodes.size(), 1u);
+  EXPECT_EQ(m.nodes[0].title, "ab");
+  EXPECT_EQ(m.nodes[0].body, "more text\nlast");
+}
+
 TEST(OutlineImport, LaysOutWithEstimatedHeightsAndKeepsExistingNodes) {
   Map m;
   NodeId old = m.add(900, 900, "old", 208);

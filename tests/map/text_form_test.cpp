@@ -171,6 +171,15 @@ TEST(MapParse, OnlyTheHeaderGivesAnEmptyMap) {
   EXPECT_EQ(m.next, 1u);
 }
 
+TEST(MapParse, DropsCarriageReturnsInsideLines) {
+  Map m = parsed("velku mapper 1\r\nno\rde 7\r\n  ti\rtle A\rB\n\r\n  body x\r\nti\rtle M\r");
+  ASSERT_EQ(m.nodes.size(), 1u);
+  EXPECT_EQ(m.nodes[0].id, 7u);
+  EXPECT_EQ(m.nodes[0].title, "AB");
+  EXPECT_EQ(m.nodes[0].body, "x");
+  EXPECT_EQ(m.title, "M");
+}
+
 TEST(MapParse, RecordsKeysAndComments) {
   Map m = parsed(
       "velku mapper 1\n"
