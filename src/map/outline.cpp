@@ -54,6 +54,12 @@ OutlineLine classify(std::string_view raw) {
   return {OutlineLine::Text, 0, trim(rest)};
 }
 
+// Editors on some systems start UTF-8 files with a byte-order mark; it is
+// not part of the first line.
+std::string_view withoutByteOrderMark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
 bool hasItem(std::string_view text) {
   LineCursor lines(text);
   for (std::string_view line; lines.next(line);)
@@ -84,7 +90,7 @@ std::string Map::exportOutline() const {
 }
 
 bool Map::importOutline(const std::string& text, std::string& err) {
-  const std::string_view outline = text;
+  const std::string_view outline = withoutByteOrderMark(text);
   std::string_view first;
   if (!LineCursor(outline).next(first)) {
     err = "nothing to import";

@@ -75,6 +75,22 @@ TEST(OutlineImport, DropsCarriageReturnsInsideLines) {
   EXPECT_EQ(m.nodes[0].body, "more text\nlast");
 }
 
+// Editors that start a UTF-8 file with a byte-order mark must not cost the
+// outline its first line.
+TEST(OutlineImport, SkipsALeadingByteOrderMark) {
+  const struct {
+    std::string text;
+    std::vector<std::string> titles;
+  } rows[] = {{"\xEF\xBB\xBF# Title\n- item\n", {"Title", "item"}}, {"\xEF\xBB\xBF- only", {"only"}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    Map m = imported(row.text);
+    std::vector<std::string> got;
+    for (const Node& n : m.nodes) got.push_back(n.title);
+    EXPECT_EQ(got, row.titles);
+  }
+}
+
 TEST(OutlineImport, LaysOutWithEstimatedHeightsAndKeepsExistingNodes) {
   Map m;
   NodeId old = m.add(900, 900, "old", 208);
