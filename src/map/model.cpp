@@ -1,6 +1,7 @@
 // The node index, id allocation, links, accents and the height estimate.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "map/map.h"
 
@@ -26,9 +27,9 @@ const AccentInfo& accentInfo(Accent a) {
 
 // Lines a text takes at perLine bytes a line; every piece ended by a line
 // feed counts, the piece after the last one only when it is not empty.
-float lineCount(const std::string& text, unsigned perLine) {
-  unsigned lines = 0;
-  auto piece = [&](std::size_t n) { return n == 0 ? 1u : perLine == 0 ? unsigned(n) : unsigned((n + perLine - 1) / perLine); };
+float lineCount(const std::string& text, std::uint64_t perLine) {
+  std::uint64_t lines = 0;
+  auto piece = [&](std::uint64_t n) { return n == 0 ? 1 : perLine == 0 ? n : (n - 1) / perLine + 1; };
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\n') continue;
@@ -39,9 +40,14 @@ float lineCount(const std::string& text, unsigned perLine) {
   return float(lines < 1 ? 1 : lines);
 }
 
-unsigned bytesPerLine(float usable, float size) {
+// Widths and paddings come from files and may be huge (or make the usable
+// width infinite); converting such a quotient to an integer is undefined, so
+// it is capped first. No text has as many bytes as the cap, so every line
+// that fits the true width still fits the capped one.
+std::uint64_t bytesPerLine(float usable, float size) {
+  constexpr float most = 0x1p62f;
   float perLine = usable / std::max(1.0f, 0.82f * size);
-  return perLine > 0 ? unsigned(perLine) : 0;
+  return perLine > 0 ? std::uint64_t(std::min(perLine, most)) : 0;
 }
 
 }  // namespace

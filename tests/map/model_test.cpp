@@ -157,5 +157,34 @@ TEST(EstimateHeightNarrow, UsesAtLeastTwentyUnitsOfWidth) {
   EXPECT_FLOAT_EQ(estimateHeight(n, 11, 19, 13), 22 + 3 * 27.55f);
 }
 
+// Widths and paddings read from a file can be anything finite; the bytes a
+// line holds must come out of them without an out-of-range conversion.
+struct ExtremeCase {
+  const char* name;
+  float w;
+  float pad;
+  float expected;  // for a 10-byte title at size 19
+};
+
+void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
+
+class EstimateHeightExtreme : public testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(EstimateHeightExtreme, StaysDefined) {
+  Node n;
+  n.w = GetParam().w;
+  n.title = "0123456789";
+  EXPECT_FLOAT_EQ(estimateHeight(n, GetParam().pad, 19, 13), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EstimateHeightExtreme,
+    testing::Values(ExtremeCase{"HugeWidthIsOneLine", 3e38f, 11, 49.55f},
+                    ExtremeCase{"MoreBytesALineThan32BitsHold", 1e11f, 11, 49.55f},
+                    ExtremeCase{"MostNegativeWidthUsesTwentyUnits", -3e38f, 11, 22 + 10 * 27.55f},
+                    ExtremeCase{"NegativePadMakesTheWidthInfinite", 208, -3e38f, 46},
+                    ExtremeCase{"HugeWidthAndPad", 3e38f, 1e38f, 2e38f + 27.55f}),
+    [](const testing::TestParamInfo<ExtremeCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace velku
