@@ -5,7 +5,9 @@
 // - Once the input is used up, further bits read as zero. A Huffman symbol
 //   that needed any of those zero bits fails with its kind's message, so a
 //   stream cut anywhere inside a compressed block is an error, even where
-//   zero bits would spell a valid end-of-block code.
+//   zero bits would spell a valid end-of-block code. A length's extra bits
+//   count with its literal/length code: cut among them, the stream fails
+//   as a cut literal/length code, before a distance is read.
 // - Codes are canonical and are not checked for completeness: a bit string
 //   that no symbol has fails when it is decoded; in an over-subscribed code
 //   a shorter code hides longer ones that start with it, and codes that no
@@ -312,7 +314,9 @@ class Inflater {
         if (n_ == end_) return fail(kTooLong);
         out_[n_++] = char(valueOf(e));
       } else if (k == Base) {
-        if (!match(valueOf(e) + bits_.take(extraOf(e)))) return false;
+        const std::size_t len = valueOf(e) + bits_.take(extraOf(e));
+        if (bits_.exhausted()) return fail("bad literal or length code");
+        if (!match(len)) return false;
       } else if (k == End) {
         return true;
       } else {

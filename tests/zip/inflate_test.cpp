@@ -255,6 +255,17 @@ std::vector<Bad> badStreams() {
     v.push_back({"DistanceSymbol30", w.bytes(), "distance code out of range"});
   }
   {
+    // 3 + 3 * 9 + 8 bits, then 2 of length symbol 281's 5 extra bits, fill
+    // exactly five bytes: the length is cut, no distance code has begun.
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(1, 2);
+    for (int i = 0; i < 3; ++i) w.fixedSymbol(200);
+    w.fixedSymbol(281);
+    w.bits(0, 2);
+    v.push_back({"CutInsideLengthExtraBits", w.bytes(), "bad literal or length code"});
+  }
+  {
     BitWriter w;
     w.bits(1, 1);
     w.bits(1, 2);
