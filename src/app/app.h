@@ -7,7 +7,11 @@
 //   app_layout.cpp    node layouts and text wrapping
 //   app_overlays.cpp  status line, editor box, help screen, startup mark
 //   app_files.cpp     opening, saving, the unsaved-changes question, printing
-//   app_edit.cpp      closing the in-place editor and the command words built so far
+//   app_select.cpp    selection, arrow-key navigation, nudging, search matches
+//   app_editor.cpp    the in-place editor: begin, commit, cancel
+//   app_actions.cpp   creating, deleting, recolouring, collapsing and tidying nodes
+//   app_undo.cpp      undo steps, snapshots, undo and redo, the reset for a new map
+//   app_commands.cpp  the ":" command words built so far
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -98,6 +102,7 @@ class App {
   NodeId editId = 0;                // node being edited
   std::string editBuf;              // its text
   size_t editCursor = 0;            // byte offset at a character boundary
+  bool editFresh = false;           // the node was made for this edit (createNode)
 
   // ===== pointer gesture =====
   DragMode drag = DragMode::None;   // gesture in progress
@@ -133,6 +138,7 @@ class App {
   std::vector<Step> redoStack;
   std::string pendingText;          // map text when the open step began
   std::vector<Doc> pendingDocs;     // documents when the open step began
+  bool pendingWithDocs = false;     // pendingDocs holds the store (it may be empty)
   bool stepOpen = false;            // an undo step is open
 
   // ===== caches =====
@@ -202,10 +208,39 @@ class App {
   bool confirmDiscard();
   void exportPdf(const std::string& file);  // prints the map; the result in the status line
 
-  // app_edit.cpp
+  // app_select.cpp
+  void select(NodeId id);
+  void navigate(int dx, int dy);
+  void nudge(int dx, int dy);
+  void jumpToMatch(int delta);
+  float canvasHeight() const;  // pixels between the menu bar and the status line, at least 1
+  void scrollIntoView(const Node& n);
+
+  // app_editor.cpp
+  void beginEdit(NodeId id, bool body);
   void commitEdit();
   void cancelEdit();
-  void dropStep();
+
+  // app_actions.cpp
+  void createNode(float x, float y, NodeId parent, const std::string& label);
+  void addSibling();
+  void addChild();
+  void deleteSelection();
+  void cycleAccent();
+  void toggleCollapse();
+  void tidyFrom();
+
+  // app_undo.cpp
+  void beginStep(bool withDocs);
+  void endStep(const std::string& label, bool withDocs);
+  void dropStep();  // abandons the open step; nothing is recorded
+  [[nodiscard]] bool applySnapshot(const std::string& snapshot, const std::vector<Doc>* docs);
+  void doUndo();
+  void doRedo();
+  void settleStep();  // closes the editor or move that holds a step open, as if finished
+  void resetMapState();  // before another map replaces the open one
+
+  // app_commands.cpp
   void exCommand(const std::string& line);
 };
 

@@ -1,58 +1,22 @@
 // The App in this process on SDL's dummy video driver: wrapping, layouts,
 // zoom and fit, opening and saving, the close request, the rune field.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "app/app.h"
-#include <memory>
-
+#include "app_fixture.h"
 #include "run_program.h"
 
 namespace velku {
 namespace {
 
-class AppTest : public ::testing::Test {
+class AppTest : public test::AppFixture {
  protected:
-  static void SetUpTestSuite() {
-    static test::TempDir homeDir;
-    static std::string home = homeDir.path.string();
-    setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    app = new App;
-    std::string err;
-    ASSERT_TRUE(startWindow(*app, err)) << err;
-    ASSERT_TRUE(app->initFonts(err)) << err;
-    app->render();
-  }
-  static void TearDownTestSuite() {
-    app->shutdown();
-    delete app;
-  }
-  void SetUp() override {
-    app->map = Map();
-    app->path.clear();
-    app->editing = false;
-    app->flash.clear();
-    app->layouts.clear();
-    if (app->zoom != 1) app->setZoom(1, -1, -1);
-    app->render();
-    tmp = std::make_unique<test::TempDir>();
-    dir = tmp->path.string();
-  }
   std::string save(Map& m, const std::string& name) {
     std::string p = dir + "/" + name, err;
     EXPECT_TRUE(m.save(p, err)) << err;
     return p;
   }
   float titleWidth(const std::string& s) { return app->textWidth(FaceSlot::Title, s); }
-
-  static inline App* app = nullptr;
-  std::unique_ptr<test::TempDir> tmp;
-  std::string dir;
 };
 
 // ---- wrapping ------------------------------------------------------------

@@ -1,36 +1,8 @@
-// Closing the in-place editor (keeping or dropping its text), dropping an
-// open step, and the ":" command words that work so far.
+// The ":" command interpreter: the words that work so far (quitting,
+// saving, opening, fitting the view).
 #include "app/app.h"
 
 namespace velku {
-
-void App::dropStep() {
-  stepOpen = false;
-  pendingText.clear();
-  pendingDocs.clear();
-}
-
-void App::commitEdit() {
-  if (!editing) return;
-  editing = false;
-  SDL_StopTextInput(window);
-  if (Node* n = map.find(editId)) {
-    std::string& field = editBody ? n->body : n->title;
-    if (field != editBuf) {
-      field = editBuf;
-      map.dirty = true;
-    }
-    n->h = layoutOf(*n).height;
-  }
-  dropStep();
-}
-
-void App::cancelEdit() {
-  if (!editing) return;
-  editing = false;
-  SDL_StopTextInput(window);
-  dropStep();
-}
 
 void App::exCommand(const std::string& line) {
   size_t start = line.find_first_not_of(' ');

@@ -1,0 +1,119 @@
+// Creating nodes (free, as a sibling, as a child) and the bulk actions on
+// the selection: delete, recolour, collapse, tidy.
+#include <algorithm>
+
+#include "app/app.h"
+#include "map/layout.h"
+
+namespace velku {
+
+namespace {
+
+// "1 node" or "N nodes".
+std::string nodeCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " node" : " nodes"); }
+
+}  // namespace
+
+void App::createNode(float x, float y, NodeId parent, const std::string& label) {
+  commitEdit();
+  beginStep(false);
+  NodeId id = map.add(x, y, std::string(), cfg.node_width);
+  if (parent != 0) (void)map.connect(parent, id, std::string());
+  Node& n = *map.find(id);
+  n.h = layoutOf(n).height;
+  select(id);
+  endStep(label, false);
+  beginEdit(id, false);
+  editFresh = true;
+}
+
+// The editor is committed before the focused node is measured: its text
+// may change the node's height.
+void App::addSibling() {
+  commitEdit();
+  const Node* f = map.find(focus);
+  if (!f) {
+    setFlash("select a node first");
+    return;
+  }
+  std::vector<NodeId> parents = map.parentsOf(focus);
+  createNode(f->x, f->y + f->h + cfg.tidy_gap_y, parents.empty() ? 0 : parents.front(), "new sibling");
+}
+
+void App::addChild() {
+  commitEdit();
+  const Node* f = map.find(focus);
+  if (!f) {
+    setFlash("select a node first");
+    return;
+  }
+  float y = f->y;
+  for (NodeId id : map.childrenOf(focus))
+    if (const Node* c = map.find(id)) y = std::max(y, c->y + c->h + cfg.tidy_gap_y);
+  createNode(f->x + f->w + cfg.tidy_gap_x, y, focus, "new child");
+}
+
+void App::deleteSelection() {
+  if (selection.empty()) {
+    setFlash("nothing selected");
+    return;
+  }
+  commitEdit();
+  bool withDocs = std::any_of(selection.begin(), selection.end(), [&](NodeId id) {
+    const Node* n = map.find(id);
+    return n && !n->docs.empty();
+  });
+  beginStep(withDocs);
+  for (NodeId id : selection) map.erase(id);
+  std::string label = nodeCount(selection.size()) + " deleted";
+  select(0);
+  endStep(label, withDocs);
+}
+
+void App::cycleAccent() {
+  if (selection.empty()) {
+    setFlash("nothing selected");
+    return;
+  }
+  beginStep(false);
+  const Node* f = map.find(focus);
+  Accent next = f ? static_cast<Accent>((static_cast<int>(f->accent) + 1) % 6) : Accent::Oxblood;
+  for (NodeId id : selection)
+    if (Node* n = map.find(id)) n->accent = next;
+  std::string label = std::string("accent ") + accentName(next);
+  endStep(label, false);
+  setFlash(label);
+}
+
+void App::toggleCollapse() {
+  if (selection.empty()) {
+    setFlash("nothing selected");
+    return;
+  }
+  beginStep(false);
+  bool collapsed = false;
+  for (NodeId id : selection) {
+    Node* n = map.find(id);
+    if (!n || map.childrenOf(id).empty()) continue;
+    n->collapsed = !n->collapsed;
+    collapsed = collapsed || n->collapsed;
+  }
+  endStep("collapse", false);
+  setFlash(collapsed ? "collapsed" : "expanded");
+}
+
+void App::tidyFrom() {
+  std::vector<NodeId> roots = selection.empty() ? map.roots() : selection;
+  if (roots.empty()) {
+    setFlash("nothing to tidy");
+    return;
+  }
+  beginStep(false);
+  std::size_t placed = 0;
+  for (NodeId root : roots) placed += tidy(map, root, cfg.tidy_gap_x, cfg.tidy_gap_y).size();
+  if (selection.empty()) map.spreadRoots(48);
+  endStep("tidy", false);
+  setFlash(std::to_string(placed) + " nodes tidied");
+}
+
+}  // namespace velku

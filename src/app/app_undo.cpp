@@ -1,0 +1,147 @@
+// The history: opening and closing undo steps, putting a snapshot back,
+// undo and redo, settling a step a gesture holds open, and the reset that
+// comes before another map replaces the open one.
+#include <algorithm>
+
+#include "app/app.h"
+
+namespace velku {
+
+namespace {
+
+constexpr std::size_t kMaxSteps = 400;
+
+}  // namespace
+
+// A documents action may join a step opened without them (a file dropped on
+// a node while the editor is open). The store is taken then: only documents
+// actions change it, and each asks before its change, so it is still the
+// store the step began with, and undo cannot empty it.
+void App::beginStep(bool withDocs) {
+  if (stepOpen) {
+    if (withDocs && !pendingWithDocs) {
+      pendingDocs = map.docs;
+      pendingWithDocs = true;
+    }
+    return;
+  }
+  pendingText = map.serialize();
+  if (withDocs) pendingDocs = map.docs;
+  pendingWithDocs = withDocs;
+  stepOpen = true;
+}
+
+void App::endStep(const std::string& label, bool withDocs) {
+  if (!stepOpen) return;
+  Step step;
+  step.before = std::move(pendingText);
+  step.after = map.serialize();
+  step.label = label;
+  step.withDocs = withDocs || pendingWithDocs;
+  if (step.withDocs) {
+    // Nothing changes the store without asking for it at the start, so a
+    // step that never took it has the store it began with.
+    step.docsBefore = pendingWithDocs ? std::move(pendingDocs) : map.docs;
+    step.docsAfter = map.docs;
+  }
+  dropStep();
+  if (!step.withDocs && step.before == step.after) return;
+  undoStack.push_back(std::move(step));
+  if (undoStack.size() > kMaxSteps) undoStack.erase(undoStack.begin());
+  redoStack.clear();
+  map.dirty = true;
+}
+
+void App::dropStep() {
+  stepOpen = false;
+  pendingWithDocs = false;
+  pendingText.clear();
+  pendingDocs.clear();
+}
+
+// The snapshot is read into a map of its own first: should it not read, the
+// open map stays exactly as it was and the caller leaves the history alone.
+bool App::applySnapshot(const std::string& snapshot, const std::vector<Doc>* docs) {
+  Map restored;
+  std::string err;
+  if (!restored.parse(snapshot, err)) {
+    setFlash("undo failed: " + err);
+    return false;
+  }
+  restored.viewX = map.viewX;
+  restored.viewY = map.viewY;
+  restored.zoom = map.zoom;
+  restored.title = std::move(map.title);
+  restored.docs = docs ? *docs : std::move(map.docs);
+  restored.dirty = true;
+  map = std::move(restored);
+  std::erase_if(selection, [&](NodeId id) { return !map.find(id); });
+  if (!map.find(focus)) focus = selection.empty() ? 0 : selection.front();
+  layouts.clear();
+  refreshHeights();
+  return true;
+}
+
+void App::doUndo() {
+  settleStep();
+  if (undoStack.empty()) {
+    setFlash("nothing to undo");
+    return;
+  }
+  Step& step = undoStack.back();
+  if (!applySnapshot(step.before, step.withDocs ? &step.docsBefore : nullptr)) return;
+  setFlash("undid " + step.label);
+  redoStack.push_back(std::move(step));
+  undoStack.pop_back();
+}
+
+void App::doRedo() {
+  settleStep();
+  if (redoStack.empty()) {
+    setFlash("nothing to redo");
+    return;
+  }
+  Step& step = redoStack.back();
+  if (!applySnapshot(step.after, step.withDocs ? &step.docsAfter : nullptr)) return;
+  setFlash("redid " + step.label);
+  undoStack.push_back(std::move(step));
+  redoStack.pop_back();
+}
+
+// Undo in the middle of an edit or a move would put back a state the open
+// step does not start from, and its later close would then record a change
+// across the jump. So the edit is kept and the move recorded first.
+void App::settleStep() {
+  commitEdit();
+  if (drag == DragMode::Move && dragMoved) {
+    endStep("move", false);
+    dragMoved = false;
+    drag = DragMode::None;
+  }
+}
+
+// Everything that belongs to the open map: the editor's text must not land
+// in a node of the next map that has the same id, and an open step must not
+// record the old map's text as its before.
+void App::resetMapState() {
+  if (editing) SDL_StopTextInput(window);
+  editing = false;
+  editFresh = false;
+  editBuf.clear();
+  editCursor = 0;
+  dropStep();
+  drag = DragMode::None;
+  dragMoved = false;
+  dragList.clear();
+  linkFrom = 0;
+  selection.clear();
+  focus = 0;
+  findText.clear();
+  matches.clear();
+  matchIndex = 0;
+  undoStack.clear();
+  redoStack.clear();
+  layouts.clear();
+}
+
+}  // namespace velku

@@ -1,0 +1,224 @@
+// The history: steps around changes, undo and redo, the 400-step bound,
+// documents carried by steps, and the restores that must not lose anything.
+#include <functional>
+
+#include "app_fixture.h"
+
+namespace velku {
+namespace {
+
+class Undo : public test::AppFixture {
+ protected:
+  // Two nodes, 1 linked to 2, nothing selected, nothing recorded.
+  void twoNodes() {
+    app->map.add(0, 0, "one", 208);
+    app->map.add(300, 0, "two", 208);
+    ASSERT_TRUE(app->map.connect(1, 2, ""));
+    app->map.dirty = false;
+  }
+  float x(NodeId id) { return app->map.find(id)->x; }
+};
+
+TEST_F(Undo, UndoAndRedoWalkOneStepKeepingViewAndTitle) {
+  twoNodes();
+  app->map.title = "plan";
+  app->select(2);
+  app->nudge(1, 0);
+  ASSERT_EQ(app->undoStack.size(), 1u);
+  EXPECT_TRUE(app->map.dirty);
+  app->panX = 123, app->panY = -45;
+  for (int round = 0; round < 2; ++round) {
+    app->doUndo();
+    EXPECT_EQ(app->flash, "undid nudge");
+    EXPECT_EQ(x(2), 300);
+    app->doRedo();
+    EXPECT_EQ(app->flash, "redid nudge");
+    EXPECT_EQ(x(2), 310);
+  }
+  EXPECT_EQ(app->map.title, "plan");
+  EXPECT_EQ(app->panX, 123);
+  EXPECT_EQ(app->panY, -45);
+  EXPECT_EQ(app->undoStack.size(), 1u);
+  EXPECT_TRUE(app->redoStack.empty());
+}
+
+TEST_F(Undo, EmptyListsSaySo) {
+  app->doUndo();
+  EXPECT_EQ(app->flash, "nothing to undo");
+  app->doRedo();
+  EXPECT_EQ(app->flash, "nothing to redo");
+}
+
+// Actions that find nothing to change record nothing, leave the map
+// unchanged and keep what can be redone.
+TEST_F(Undo, ActionsThatChangeNothingRecordNothing) {
+  const std::pair<const char*, std::function<void(App&)>> cases[] = {
+      {"collapse without children", [](App& a) { a.select(2), a.toggleCollapse(); }},
+      {"edit leaving the text", [](App& a) { a.beginEdit(1, false), a.commitEdit(); }},
+      {"accent with nothing selected", [](App& a) { a.select(0), a.cycleAccent(); }},
+      {"tidy of a node gone", [](App& a) { a.select(9), a.tidyFrom(); }},
+  };
+  for (const auto& [name, act] : cases) {
+    SCOPED_TRACE(name);
+    SetUp();
+    twoNodes();
+    app->select(1);
+    app->nudge(0, 1);
+    app->doUndo();
+    app->map.dirty = false;
+    act(*app);
+    EXPECT_TRUE(app->undoStack.empty());
+    EXPECT_EQ(app->redoStack.size(), 1u);
+    EXPECT_FALSE(app->map.dirty);
+  }
+}
+
+TEST_F(Undo, KeepsTheNewest400Steps) {
+  twoNodes();
+  app->select(1);
+  for (int i = 0; i < 401; ++i) app->nudge(1, 0);
+  EXPECT_EQ(app->undoStack.size(), 400u);
+  for (int i = 0; i < 400; ++i) app->doUndo();
+  EXPECT_EQ(app->flash, "undid nudge");
+  EXPECT_EQ(x(1), 10);  // the oldest nudge has gone from the history
+  app->doUndo();
+  EXPECT_EQ(app->flash, "nothing to undo");
+  EXPECT_EQ(app->redoStack.size(), 400u);
+}
+
+TEST_F(Undo, ANewStepEmptiesTheRedoList) {
+  twoNodes();
+  app->select(1);
+  app->nudge(1, 0);
+  app->nudge(1, 0);
+  app->doUndo();
+  app->nudge(0, 1);
+  EXPECT_TRUE(app->redoStack.empty());
+  app->doRedo();
+  EXPECT_EQ(app->flash, "nothing to redo");
+}
+
+TEST_F(Undo, UndoingBackToTheSavedStateStillLeavesTheMapChanged) {
+  twoNodes();
+  app->select(1);
+  app->nudge(1, 0);
+  app->map.dirty = false;  // as a save leaves it
+  app->doUndo();
+  EXPECT_TRUE(app->map.dirty);
+}
+
+TEST_F(Undo, UndoingANewNodeMovesFocusAndGivesItsIdAgain) {
+  twoNodes();
+  app->selection = {1, 2};
+  app->focus = 2;
+  app->createNode(0, 200, 0, "new node");
+  NodeId made = app->focus;
+  app->commitEdit();
+  app->selection = {1, made};
+  app->doUndo();
+  EXPECT_EQ(app->flash, "undid new node");
+  EXPECT_EQ(app->map.find(made), nullptr);
+  EXPECT_EQ(app->selection, std::vector<NodeId>{1});
+  EXPECT_EQ(app->focus, 1u);
+  EXPECT_EQ(app->map.add(0, 0, "again", 208), made);
+}
+
+TEST_F(Undo, DeletingANodeWithADocumentCarriesTheDocument) {
+  twoNodes();
+  std::string name = app->map.attach(2, "paper.pdf", "%PDF-1.4 bytes");
+  app->select(2);
+  app->deleteSelection();
+  ASSERT_TRUE(app->undoStack.back().withDocs);
+  EXPECT_TRUE(app->map.docs.empty());
+  app->doUndo();
+  EXPECT_EQ(app->flash, "undid 1 node deleted");
+  ASSERT_NE(app->map.doc(name), nullptr);
+  EXPECT_EQ(app->map.doc(name)->bytes, "%PDF-1.4 bytes");
+  EXPECT_EQ(app->map.find(2)->docs, std::vector<std::string>{name});
+  app->doRedo();
+  EXPECT_EQ(app->map.find(2), nullptr);
+  EXPECT_TRUE(app->map.docs.empty());
+}
+
+// A file dropped on a node while the editor holds its step open: the step
+// began without documents, and its undo must not empty the store.
+TEST_F(Undo, ADocumentsActionJoiningAnOpenStepKeepsTheStoreOnUndo) {
+  twoNodes();
+  app->map.attach(1, "old.txt", "kept");
+  app->beginEdit(2, false);
+  app->beginStep(true);
+  std::string added = app->map.attach(2, "new.txt", "added");
+  app->endStep("attach new.txt", true);
+  app->doUndo();  // commits the (unchanged) edit, then undoes the attach
+  EXPECT_EQ(app->flash, "undid attach new.txt");
+  ASSERT_EQ(app->map.docs.size(), 1u);
+  EXPECT_EQ(app->map.docs[0].name, "old.txt");
+  EXPECT_EQ(app->map.find(1)->docs, std::vector<std::string>{"old.txt"});
+  app->doRedo();
+  EXPECT_NE(app->map.doc(added), nullptr);
+}
+
+TEST_F(Undo, ASnapshotThatDoesNotReadLeavesMapAndHistoryAsTheyWere) {
+  twoNodes();
+  app->select(1);
+  app->nudge(1, 0);
+  app->undoStack.back().before = "not a map at all\n";
+  Map before = app->map;
+  app->doUndo();
+  EXPECT_EQ(app->flash.rfind("undo failed: ", 0), 0u) << app->flash;
+  EXPECT_EQ(app->map, before);
+  EXPECT_EQ(app->undoStack.size(), 1u);
+  EXPECT_TRUE(app->redoStack.empty());
+}
+
+TEST_F(Undo, UndoDuringAnEditKeepsTheTextAsAStepAndUndoesIt) {
+  twoNodes();
+  app->beginEdit(1, false);
+  app->editBuf = "typed";
+  app->doUndo();
+  EXPECT_FALSE(app->editing);
+  EXPECT_FALSE(app->stepOpen);
+  EXPECT_EQ(app->flash, "undid title");
+  EXPECT_EQ(app->map.find(1)->title, "one");
+  app->doRedo();
+  EXPECT_EQ(app->map.find(1)->title, "typed");
+}
+
+TEST_F(Undo, UndoDuringAMoveRecordsTheMoveFirst) {
+  twoNodes();
+  app->select(1);
+  app->nudge(0, 1);
+  app->drag = DragMode::Move, app->dragMoved = true;
+  app->beginStep(false);
+  app->map.find(1)->x = 50;
+  app->doUndo();
+  EXPECT_EQ(app->flash, "undid move");
+  EXPECT_EQ(app->drag, DragMode::None);
+  EXPECT_EQ(x(1), 0);
+  EXPECT_EQ(app->map.find(1)->y, 10);  // the nudge before it stays
+}
+
+TEST_F(Undo, AReplacedMapTakesNothingOfTheOldOne) {
+  twoNodes();
+  app->select(1);
+  app->nudge(1, 0);
+  app->beginEdit(2, false);
+  app->editBuf = "typed";
+  Map other;
+  other.add(0, 0, "other", 208);
+  other.add(0, 100, "second", 208);
+  std::string file = dir + "/other.vkmap", err;
+  ASSERT_TRUE(other.save(file, err)) << err;
+  app->doOpen(file);
+  EXPECT_FALSE(app->editing);
+  EXPECT_FALSE(app->stepOpen);
+  EXPECT_TRUE(app->undoStack.empty() && app->selection.empty());
+  EXPECT_EQ(app->map.find(2)->title, "second");
+  app->select(1);
+  app->nudge(1, 0);
+  app->doUndo();
+  EXPECT_EQ(app->map.find(1)->title, "other");
+}
+
+}  // namespace
+}  // namespace velku
