@@ -190,6 +190,7 @@ class App {
   void strokeRound(float x, float y, float w, float h, float r, Color c, float t, float alpha);
   void setZoom(float z, float ax, float ay);
   void fitAll();
+  void centreOnOrigin();  // the world origin in the middle of the canvas
 
   // app_layout.cpp
   const Layout& layoutOf(const Node& n);
@@ -239,6 +240,7 @@ class App {
   void doRedo();
   void settleStep();  // closes the editor or move that holds a step open, as if finished
   void resetMapState();  // before another map replaces the open one
+  void newMap();         // an empty, untitled map centred on the world origin
 
   // app_commands.cpp
   void exCommand(const std::string& line);

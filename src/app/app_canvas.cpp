@@ -547,12 +547,18 @@ void App::setZoom(float z, float ax, float ay) {
   setFlash("zoom " + std::to_string(static_cast<int>(std::lround(100 * zoom))) + "%");
 }
 
+void App::centreOnOrigin() {
+  measureView();
+  panX = -viewW / 2.f / scale;
+  panY = -canvasHeight() / 2 / scale;
+}
+
 void App::fitAll() {
   measureView();
   float l = 0, t = 0, r = 1, b = 1;
   map.bounds(l, t, r, b);
   l -= 40, t -= 40, r += 40, b += 40;
-  float canvasH = std::max(1.f, viewH - statusBarH - menuBarH);
+  float canvasH = canvasHeight();
   float z = std::min(canvasH / std::max(1.f, (b - t) * displayScale),
                      viewW / std::max(1.f, (r - l) * displayScale));
   zoom = std::clamp(z, 0.2f, 2.f);

@@ -1,5 +1,5 @@
 // The ":" command interpreter: the words that work so far (quitting,
-// saving, opening, fitting the view).
+// saving, opening, a new map, fitting the view).
 #include "app/app.h"
 
 namespace velku {
@@ -19,6 +19,8 @@ void App::exCommand(const std::string& line) {
     (void)doSave(arg.empty() ? path : arg);
   } else if ((word == "e" || word == "open") && !arg.empty()) {
     if (confirmDiscard()) doOpen(arg);
+  } else if (word == "new") {
+    if (confirmDiscard()) newMap();
   } else if (word == "fit") {
     fitAll();
   } else {

@@ -1,6 +1,6 @@
 // The history: opening and closing undo steps, putting a snapshot back,
 // undo and redo, settling a step a gesture holds open, and the reset that
-// comes before another map replaces the open one.
+// comes before another map replaces the open one (opening, a new map).
 #include <algorithm>
 
 #include "app/app.h"
@@ -142,6 +142,14 @@ void App::resetMapState() {
   undoStack.clear();
   redoStack.clear();
   layouts.clear();
+}
+
+void App::newMap() {
+  resetMapState();
+  map.clear();
+  path.clear();
+  centreOnOrigin();
+  setFlash("new map");
 }
 
 }  // namespace velku

@@ -18,12 +18,6 @@ void loadSettings(App& app, const WindowOptions& o) {
   if (o.zen) app.cfg.zen = true;
 }
 
-void centreOnOrigin(App& app) {
-  app.measureView();
-  app.panX = -app.viewW / 2.f / app.scale;
-  app.panY = -std::max(1.f, app.viewH - app.statusBarH - app.menuBarH) / 2 / app.scale;
-}
-
 void startSplash(App& app) {
   if (!app.cfg.splash) return;
   app.splashStart = SDL_GetTicks();
@@ -47,7 +41,7 @@ int interactive(App& app, const WindowOptions& o) {
   }
   app.refreshHeights();
   startSplash(app);
-  if (app.map.nodes.empty()) centreOnOrigin(app);
+  if (app.map.nodes.empty()) app.centreOnOrigin();
   app.run();
   app.shutdown();
   return 0;

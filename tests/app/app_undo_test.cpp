@@ -220,5 +220,22 @@ TEST_F(Undo, AReplacedMapTakesNothingOfTheOldOne) {
   EXPECT_EQ(app->map.find(1)->title, "other");
 }
 
+TEST_F(Undo, NewMapForgetsTheHistoryOnlyWhenChangesMayGo) {
+  twoNodes();
+  app->select(1);
+  app->nudge(1, 0);
+  app->path = dir + "/old.vkmap";
+  app->exCommand("new");  // unsaved changes, and nobody to agree on the dummy driver
+  EXPECT_EQ(app->map.nodes.size(), 2u);
+  app->map.dirty = false;
+  app->beginEdit(2, false);
+  app->exCommand("new");
+  EXPECT_EQ(app->flash, "new map");
+  EXPECT_TRUE(app->map.nodes.empty() && app->undoStack.empty() && app->path.empty());
+  EXPECT_FALSE(app->editing || app->stepOpen);
+  EXPECT_NEAR(app->panX, -app->viewW / 2.f / app->scale, 1e-3);
+  EXPECT_EQ(app->map.add(0, 0, "first", 208), 1u);
+}
+
 }  // namespace
 }  // namespace velku
