@@ -1,4 +1,5 @@
-// Frame times of the editor window and the time to open a large map.
+// Frame times of the editor window, the time to open a large map, and what
+// the undo history costs in time and memory.
 // Runs on whatever SDL_VIDEO_DRIVER says: "dummy" for the software renderer,
 // "offscreen" for the default (OpenGL) one. HOME and XDG_DATA_HOME should
 // point at a scratch folder, since the App writes no settings here but SDL
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/app.h"
@@ -86,6 +88,74 @@ void BM_Open10000(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
+// One recorded step on the 10000-node map: a node moved between beginStep
+// and endStep, each of which takes the map's whole text.
+void BM_Step10000(benchmark::State& state) {
+  App& app = *startApp();
+  app.resetMapState();
+  app.map = makeMap(10000);
+  for (auto _ : state) {
+    app.beginStep(false);
+    app.map.nodes[5000].x += 1;
+    app.endStep("move", false);
+  }
+}
+
+// Undo and redo of one step on the 10000-node map: each reads the whole text
+// back and lays every node out again.
+void BM_UndoRedo10000(benchmark::State& state) {
+  App& app = *startApp();
+  app.resetMapState();
+  app.map = makeMap(10000);
+  app.refreshHeights();
+  app.beginStep(false);
+  app.map.nodes[5000].x += 1;
+  app.endStep("move", false);
+  for (auto _ : state) {
+    app.doUndo();
+    app.doRedo();
+  }
+}
+
+std::uint64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4096;
+}
+
+// The history of a map whose store holds four documents of 1 MiB: 25 steps
+// that carry the documents (as attaching or deleting a node with one does),
+// each changing one title. "held" is the resident memory the history adds
+// per step; the store itself is 4 MiB.
+void BM_DocumentSteps(benchmark::State& state) {
+  App& app = *startApp();
+  constexpr int kSteps = 25;
+  double held = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.resetMapState();
+    app.map = makeMap(100);
+    for (int i = 0; i < 4; ++i)
+      app.map.attach(app.map.nodes[i].id, "paper.pdf", std::string(1 << 20, char('a' + i)));
+    std::uint64_t before = residentBytes();
+    state.ResumeTiming();
+    for (int i = 0; i < kSteps; ++i) {
+      app.beginStep(true);
+      app.map.nodes[10].title = "title " + std::to_string(i);
+      app.endStep("attach", true);
+    }
+    state.PauseTiming();
+    held = (double(residentBytes()) - double(before)) / kSteps;
+    state.ResumeTiming();
+  }
+  state.counters["held_per_step_MiB"] = held / (1 << 20);
+  app.resetMapState();
+}
+
+BENCHMARK(BM_Step10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedo10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Open10000)->Unit(benchmark::kMillisecond);
