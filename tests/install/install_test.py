@@ -169,6 +169,9 @@ class InstallTest(unittest.TestCase):
         env = dict(os.environ, MANWIDTH="80", LANG="C.UTF-8")
         result = run(["man", "--warnings", "-l", self.staged("share/man/man1/velku-mapper.1")], env, check=False)
         self.assertEqual((result.returncode, result.stderr), (0, ""))
+        # whatis and apropos find the page through its NAME line.
+        whatis = run(["lexgrog", self.staged("share/man/man1/velku-mapper.1")]).stdout
+        self.assertIn('"velku-mapper - a map of what you know', whatis)
 
     def test_manual_page_says_what_help_and_readme_say(self):
         env = dict(os.environ, MANWIDTH="2000", LANG="C.UTF-8")
