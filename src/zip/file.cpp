@@ -1,13 +1,28 @@
-// Whole-file reads and the safe write every file writer goes through.
+// Whole-file reads, the safe write every file writer goes through, and the
+// lock around a read, change and write back.
+//
+//   [memory]   memoryBudget, tooLargeMessage
+//   [reading]  readAll, readWholeFile
+//   [pieces]   writeAll, Gatherer, writePieces
+//   [targets]  what a path leads to: resolveLinks, sameFile
+//   [replace]  a fresh temporary file renamed over the target
+//   [in place] writing through the target's own path
+//   [lock]     FileLock
 #include "zip/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <limits>
 
 namespace velku {
 namespace {
@@ -17,22 +32,99 @@ bool fail(std::string& err, const std::string& what, const std::string& path) {
   return false;
 }
 
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// [memory] -------------------------------------------------------------------
+
+// The memory.max of the control group the process runs in (cgroup v2), or
+// nothing when there is none or it says "max".
+std::uint64_t controlGroupLimit() {
+  std::ifstream self("/proc/self/cgroup");
+  std::string line;
+  while (std::getline(self, line)) {
+    if (!line.starts_with("0::")) continue;
+    std::ifstream max("/sys/fs/cgroup" + line.substr(3) + "/memory.max");
+    unsigned long long v = 0;
+    if (max >> v) return v;
+  }
+  return std::numeric_limits<std::uint64_t>::max();
+}
+
+}  // namespace
+
+std::uint64_t memoryBudget() {
+  std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && pageSize > 0) budget = std::uint64_t(pages) * std::uint64_t(pageSize);
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit r{};
+    if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY) budget = std::min<std::uint64_t>(budget, r.rlim_cur);
+  }
+  return std::min(budget, controlGroupLimit());
+}
+
+std::string tooLargeMessage(const std::string& label, std::uint64_t bytes) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f", double(bytes) / 1e9);
+  return label + ": too large to load (" + size + " GB)";
+}
+
+namespace {
+
+// [reading] ------------------------------------------------------------------
+
 // Reads until end of file; the size taken before is only a first guess,
-// since the file may change while it is read.
-bool readAll(int fd, std::size_t guess, std::string& bytes) {
-  bytes.resize(guess + 1);
+// since the file may change while it is read, and a pipe has none.
+bool readAll(int fd, std::size_t guess, std::string& bytes, const std::string& path, std::string& err) {
+  const std::uint64_t budget = memoryBudget();
+  bytes.resize(std::max<std::size_t>(guess + 1, 64 << 10));
   std::size_t got = 0;
   for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (got == bytes.size()) {
+      if (bytes.size() >= budget / 2) return (err = tooLargeMessage(path, bytes.size() * 2)), false;
+      bytes.resize(bytes.size() * 2);
+    }
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return fail(err, "cannot read ", path);
     if (n == 0) break;
     got += std::size_t(n);
   }
   bytes.resize(got);
   return true;
 }
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(err, "cannot read ", path);
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (!ok) {
+    fail(err, "cannot read ", path);
+  } else if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > memoryBudget()) {
+    err = tooLargeMessage(path, std::uint64_t(st.st_size));
+    ok = false;
+  } else {
+    ok = readAll(fd, S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0, bytes, path, err);
+  }
+  ::close(fd);
+  return ok;
+}
+
+namespace {
+
+// [pieces] -------------------------------------------------------------------
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -96,10 +188,101 @@ bool writePieces(int fd, std::span<const std::string_view> pieces) {
   return out.flush();
 }
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+std::uint64_t totalSize(std::span<const std::string_view> pieces) {
+  std::uint64_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  return total;
+}
+
+// Past a file size limit the default action of SIGXFSZ ends the process in
+// the middle of a write, and a pipe whose reader has gone raises SIGPIPE;
+// ignored while a file is written, write() reports EFBIG or EPIPE and the
+// save fails cleanly instead.
+class QuietSignals {
+ public:
+  QuietSignals() : xfsz_(std::signal(SIGXFSZ, SIG_IGN)), pipe_(std::signal(SIGPIPE, SIG_IGN)) {}
+  ~QuietSignals() {
+    std::signal(SIGXFSZ, xfsz_);
+    std::signal(SIGPIPE, pipe_);
+  }
+  QuietSignals(const QuietSignals&) = delete;
+  QuietSignals& operator=(const QuietSignals&) = delete;
+
+ private:
+  void (*xfsz_)(int);
+  void (*pipe_)(int);
+};
+
+// [targets] ------------------------------------------------------------------
+
+// The path a chain of symbolic links leads to, followed one link at a time
+// so that a link to a file not made yet still leads somewhere: the save
+// creates that file and the link stays. Stops at the first name that is not
+// a link (or does not exist); false after too many links.
+bool resolveLinks(const std::string& path, std::string& real) {
+  real = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(real.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string to(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(real.c_str(), to.data(), to.size());
+    if (n <= 0 || std::size_t(n) >= to.size()) return false;
+    to.resize(std::size_t(n));
+    real = to.front() == '/' ? to : folderOf(real) + "/" + to;
+  }
+  return false;
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// [replace] ------------------------------------------------------------------
+
+// A hidden name beside the target that always fits the file-name limit:
+// the start of the target's name (cut at a character boundary) and a
+// random part, so that no other file's name is ever taken.
+std::string tempName(const std::string& name) {
+  constexpr std::size_t kKeep = 200;
+  std::size_t keep = std::min(name.size(), kKeep);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  std::uint32_t random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random))
+    random = std::uint32_t(::getpid()) * 2654435761u + std::uint32_t(reinterpret_cast<std::uintptr_t>(&random));
+  char tail[16];
+  std::snprintf(tail, sizeof tail, ".%08x.tmp", random);
+  return "." + name.substr(0, keep) + tail;
+}
+
+// Creates a temporary file of our own beside target; -1 when the folder
+// takes none.
+int createTemp(const std::string& target, mode_t mode, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folderOf(target) + "/" + tempName(nameOf(target));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the new file the old one's owner where the process may, and its
+// permission bits. When the group cannot be kept, the group bits fall to
+// what everyone else may do, so no other group gains access.
+void takeOwnerAndMode(int fd, const struct stat& old) {
+  mode_t mode = old.st_mode & 07777;
+  struct stat now {};
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fstat(fd, &now) == 0 && now.st_gid != old.st_gid)
+    mode = (mode & ~mode_t(070)) | ((mode & 07) << 3);
+  if (::fchmod(fd, mode) != 0) (void)::fchmod(fd, mode & 0777);
+}
+
+bool syncAndClose(int fd) {
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// Writes and syncs the file of fd, then closes it.
+bool fillAndClose(int fd, std::span<const std::string_view> pieces) {
+  const bool ok = writePieces(fd, pieces);
+  return syncAndClose(fd) && ok;
 }
 
 // A rename is only durable once the folder that holds the name is synced.
@@ -112,27 +295,83 @@ void syncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-// Writes and syncs the temporary file. opened tells whether the file was
-// made, so that only a file of ours is ever removed.
-bool fillTemp(const std::string& temp, std::span<const std::string_view> pieces, bool& opened) {
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  opened = fd >= 0;
-  if (!opened) return false;
-  const bool ok = writePieces(fd, pieces) && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+enum class Replaced { Done, Failed, NoTemp };
+
+// Writes a temporary file beside target and renames it over target. The
+// temporary file is ours (made exclusively), so it alone is removed when
+// anything goes wrong. old is the file being replaced, if there is one.
+Replaced replaceThroughTemp(const std::string& target, const struct stat* old,
+                            std::span<const std::string_view> pieces) {
+  std::string temp;
+  // A new file gets the usual mode under the umask; a replacement starts
+  // private and takes the old file's mode before any byte is written.
+  const int fd = createTemp(target, old ? 0600 : 0666, temp);
+  if (fd < 0) return Replaced::NoTemp;
+  if (old) takeOwnerAndMode(fd, *old);
+  if (!fillAndClose(fd, pieces) || ::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return Replaced::Failed;
+  }
+  syncFolder(folderOf(target));
+  return Replaced::Done;
+}
+
+// [in place] -----------------------------------------------------------------
+
+// Writes through the path itself, as for a device, a pipe or a file that
+// must keep its hard links. A regular file is given its full size first,
+// so a full disk fails before a byte of the old content is overwritten,
+// and cut to the new size after.
+bool writeInPlace(const std::string& path, std::span<const std::string_view> pieces) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    const bool ok = writePieces(fd, pieces);
+    return ::close(fd) == 0 && ok;
+  }
+  const auto size = off_t(totalSize(pieces));
+  const int room = size > st.st_size ? ::posix_fallocate(fd, 0, size) : 0;
+  if (room != 0 && room != EOPNOTSUPP && room != EINVAL) {
+    ::close(fd);
+    return false;
+  }
+  const bool ok = writePieces(fd, pieces) && ::ftruncate(fd, size) == 0;
+  return syncAndClose(fd) && ok;
+}
+
+bool writable(const std::string& path, const struct stat& st) {
+  // Root may write anywhere; a file nobody may write is still meant to stay.
+  return ::access(path.c_str(), W_OK) == 0 && (st.st_mode & 0222) != 0;
+}
+
+// Writes to what path leads to; st is what stat said of it (exists tells
+// whether it did).
+bool writeTo(const std::string& path, bool exists, const struct stat& st, std::span<const std::string_view> pieces) {
+  if (exists && S_ISDIR(st.st_mode)) return false;
+  if (exists && !S_ISREG(st.st_mode)) return writeInPlace(path, pieces);
+  if (exists && !writable(path, st)) return false;
+  std::string real;
+  if (!resolveLinks(path, real)) return false;
+  struct stat realSt {};
+  // Names that do not lead back to the same file (such as /proc/self/fd
+  // entries of a deleted file) are not replaced: the file is written as it
+  // is reached.
+  if (exists && (::stat(real.c_str(), &realSt) != 0 || !sameInode(realSt, st))) return writeInPlace(path, pieces);
+  if (exists && st.st_nlink > 1) return writeInPlace(real, pieces);
+  switch (replaceThroughTemp(real, exists ? &st : nullptr, pieces)) {
+    case Replaced::Done: return true;
+    case Replaced::Failed: return false;
+    case Replaced::NoTemp: return exists && writeInPlace(real, pieces);
+  }
+  return false;
 }
 
 }  // namespace
-
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& err) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(err, "cannot read ", path);
-  struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readAll(fd, std::size_t(st.st_size), bytes);
-  ::close(fd);
-  if (!ok) return fail(err, "cannot read ", path);
-  return true;
-}
 
 bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string& err) {
   const std::string_view whole[] = {bytes};
@@ -140,20 +379,42 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, std::str
 }
 
 bool writeFileAtomic(const std::string& path, std::span<const std::string_view> pieces, std::string& err) {
-  // Past a file size limit the default action of SIGXFSZ ends the process
-  // in the middle of the write; ignored, write() reports EFBIG and the
-  // save fails cleanly instead.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // A fixed name beside the target: it lives on the same file system, so
-  // the rename is atomic, and a leftover of an interrupted run is reused.
-  const std::string temp = path + ".tmp";
-  bool opened = false;
-  if (fillTemp(temp, pieces, opened) && ::rename(temp.c_str(), path.c_str()) == 0) {
-    syncFolder(folderOf(path));
-    return true;
+  QuietSignals quiet;
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return fail(err, "cannot write ", path);
+  if (!writeTo(path, exists, st, pieces)) return fail(err, "cannot write ", path);
+  return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sameInode(sa, sb);
+}
+
+// [lock] ---------------------------------------------------------------------
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileLock::lock(const std::string& path, std::string& err) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat held {}, named {};
+    if (fd_ < 0 || ::fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = -1;
+      return true;
+    }
+    int r;
+    while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) return fail(err, "cannot lock ", path);
+    if (::stat(path.c_str(), &named) == 0 && sameInode(held, named)) return true;
   }
-  if (opened) ::unlink(temp.c_str());
-  return fail(err, "cannot write ", path);
+  return fail(err, "cannot lock ", path);
 }
 
 }  // namespace velku

@@ -1,19 +1,37 @@
-// Whole-file reading and the one safe way of writing a file.
+// Whole-file reading, the one safe way of writing a file, and the lock that
+// keeps two runs of the program from interleaving a read, change and write.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace velku {
 
-// Reads a regular file whole. On failure sets err to "cannot read " and the
-// path and returns false.
+// What this process may hold in memory at most: the machine's memory, or
+// less where a resource or control-group limit says so.
+std::uint64_t memoryBudget();
+
+// "<label>: too large to load (N GB)" for a load that would need bytes.
+std::string tooLargeMessage(const std::string& label, std::uint64_t bytes);
+
+// Reads a file whole: a regular file, a pipe or anything else that is not a
+// folder and comes to an end within the memory budget. On failure sets err
+// to "cannot read " and the path (or the too-large message) and returns
+// false.
 [[nodiscard]] bool readWholeFile(const std::string& path, std::string& bytes, std::string& err);
 
-// Writes bytes to path through a temporary file in the same folder, flushed
-// to disk and renamed over the target, so the old file survives any failure
-// and no temporary file is left behind. On failure sets err to
+// Writes bytes to path and harms nothing else:
+// - a regular file is replaced through a fresh temporary file beside it
+//   (created exclusively, never through a link), given the old file's
+//   permissions and owner, flushed to disk and renamed over it, so the old
+//   file survives any failure;
+// - a symbolic link stays and the file it leads to is replaced;
+// - a device, a pipe, a file with other hard links, or a file in a folder
+//   where no temporary file can be made is written through its own path;
+// - a regular file without write permission is refused.
+// Nothing the call did not create is ever removed. On failure sets err to
 // "cannot write " and the path and returns false.
 [[nodiscard]] bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string& err);
 
@@ -21,5 +39,27 @@ namespace velku {
 // without first being joined in memory.
 [[nodiscard]] bool writeFileAtomic(const std::string& path, std::span<const std::string_view> pieces,
                                    std::string& err);
+
+// Whether the two paths name one existing file (through links included).
+bool sameFile(const std::string& a, const std::string& b);
+
+// An advisory lock (flock) on the file a path names, held until the object
+// goes. Saves replace the file, so after the lock is granted the path must
+// still name the locked file; if another run replaced it meanwhile, the
+// new file is locked instead.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Waits for the lock. A path that names no regular file needs none: the
+  // result is true and nothing is held.
+  [[nodiscard]] bool lock(const std::string& path, std::string& err);
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace velku

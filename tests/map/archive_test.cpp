@@ -162,7 +162,7 @@ TEST_F(Archive, AFailedSaveKeepsTheOldFileAndTheDirtyFlag) {
   Map m = sample();
   std::string err;
   ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
-  fs::create_directory(at("a.vkmap.tmp"));
+  fs::permissions(at("a.vkmap"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   m.add(5, 5, "unsaved", 208);
   EXPECT_FALSE(m.save(at("a.vkmap"), err));
   EXPECT_EQ(err, "cannot write " + at("a.vkmap"));

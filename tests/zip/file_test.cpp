@@ -1,4 +1,10 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
 
 #include "support.h"
 #include "zip/file.h"
@@ -7,6 +13,7 @@ namespace velku {
 namespace {
 
 using test::TempDir;
+namespace fs = std::filesystem;
 
 TEST(ReadWholeFile, ReadsEveryByte) {
   TempDir dir;
@@ -29,6 +36,32 @@ TEST(ReadWholeFile, RefusesMissingFilesAndFolders) {
   EXPECT_EQ(err, "cannot read " + dir.path().string());
 }
 
+// Input may come through a pipe: a named one, or one a shell made.
+TEST(ReadWholeFile, ReadsPipesToTheirEnd) {
+  TempDir dir;
+  const std::string bytes = test::randomBytes(1u << 20, 2);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::thread writer([&] { test::spit(dir / "fifo", bytes); });
+  std::string got, err;
+  EXPECT_TRUE(readWholeFile(dir / "fifo", got, err)) << err;
+  writer.join();
+  EXPECT_EQ(got, bytes);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread feeder([&] {
+    for (std::string_view rest = bytes; !rest.empty();) {
+      const ssize_t n = ::write(ends[1], rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(std::size_t(n));
+    }
+    ::close(ends[1]);
+  });
+  EXPECT_TRUE(readWholeFile("/proc/self/fd/" + std::to_string(ends[0]), got, err)) << err;
+  feeder.join();
+  ::close(ends[0]);
+  EXPECT_EQ(got, bytes);
+}
+
 TEST(WriteFileAtomic, CreatesAndReplaces) {
   TempDir dir;
   std::string err;
@@ -48,17 +81,152 @@ TEST(WriteFileAtomic, WritesPiecesInOrder) {
   EXPECT_EQ(dir.listing(), "f");
 }
 
-// Each way of failing below also fails for root, who ignores permissions.
-// The old file must survive unchanged and no temporary file may remain.
-TEST(WriteFileAtomic, FailureLeavesTheOldFileAndNoTemporary) {
+// Whatever sits where a careless writer would put its temporary file (a
+// file of the user's, a link into another folder, a pipe, a folder) is
+// left exactly as it was, and the save still succeeds.
+TEST(WriteFileAtomic, LeavesEveryOtherFileAlone) {
+  TempDir dir, elsewhere;
+  test::spit(elsewhere / "victim", "unrelated");
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> planted = {
+      {"file", [](const std::string& p) { test::spit(p, "the user's own"); }},
+      {"link", [&](const std::string& p) { fs::create_symlink(elsewhere / "victim", p); }},
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", [](const std::string& p) { fs::create_directory(p); }},
+  };
+  for (const auto& [kind, plant] : planted) {
+    SCOPED_TRACE(kind);
+    test::spit(dir / "f", "old");
+    plant(dir / "f.tmp");
+    const auto before = fs::symlink_status(dir / "f.tmp").type();
+    std::string err;
+    ASSERT_TRUE(writeFileAtomic(dir / "f", "new", err)) << err;
+    EXPECT_EQ(test::slurp(dir / "f"), "new");
+    EXPECT_EQ(fs::symlink_status(dir / "f.tmp").type(), before);
+    if (std::string(kind) == "file") {
+      EXPECT_EQ(test::slurp(dir / "f.tmp"), "the user's own");
+    }
+    EXPECT_EQ(dir.listing(), "f f.tmp");
+    fs::remove_all(dir / "f.tmp");
+  }
+  EXPECT_EQ(test::slurp(elsewhere / "victim"), "unrelated");
+}
+
+// A link stays a link, through a chain and across folders, and the file
+// at its end gets the bytes; a link to a file not made yet creates it.
+TEST(WriteFileAtomic, KeepsSymbolicLinks) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  test::spit(dir / "real/map", "old");
+  fs::create_symlink("real/map", dir / "hop");
+  fs::create_symlink(dir / "hop", dir / "link");
+  fs::create_symlink("real/later", dir / "dangling");
+  std::string err;
+  ASSERT_TRUE(writeFileAtomic(dir / "link", "new", err)) << err;
+  ASSERT_TRUE(writeFileAtomic(dir / "dangling", "made", err)) << err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_TRUE(fs::is_symlink(dir / "hop"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_EQ(test::slurp(dir / "real/map"), "new");
+  EXPECT_EQ(test::slurp(dir / "real/later"), "made");
+  EXPECT_EQ(dir.listing(), "dangling hop link real");
+}
+
+TEST(WriteFileAtomic, KeepsPermissionsAndOwner) {
+  TempDir dir;
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {0600, 0640, 0664, 0755}) {
+    SCOPED_TRACE(mode);
+    test::spit(dir / "f", "old");
+    ASSERT_EQ(::chmod((dir / "f").c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(::chown((dir / "f").c_str(), 65534, 65534), 0);
+    }
+    std::string err;
+    ASSERT_TRUE(writeFileAtomic(dir / "f", "new", err)) << err;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(test::slurp(dir / "f"), "new");
+  }
+}
+
+TEST(WriteFileAtomic, RefusesAFileNobodyMayWrite) {
   TempDir dir;
   test::spit(dir / "f", "old");
-  std::filesystem::create_directory(dir / "f.tmp");  // the temporary's name is taken
+  ASSERT_EQ(::chmod((dir / "f").c_str(), 0444), 0);
   std::string err;
   EXPECT_FALSE(writeFileAtomic(dir / "f", "new", err));
   EXPECT_EQ(err, "cannot write " + (dir / "f"));
   EXPECT_EQ(test::slurp(dir / "f"), "old");
-  EXPECT_EQ(dir.listing(), "f f.tmp");
+  EXPECT_EQ(dir.listing(), "f");
+}
+
+TEST(WriteFileAtomic, KeepsHardLinks) {
+  TempDir dir;
+  test::spit(dir / "f", std::string(5000, 'o'));
+  fs::create_hard_link(dir / "f", dir / "g");
+  std::string err;
+  ASSERT_TRUE(writeFileAtomic(dir / "f", "shorter", err)) << err;
+  EXPECT_EQ(test::slurp(dir / "g"), "shorter");
+  EXPECT_EQ(fs::hard_link_count(dir / "f"), 2u);
+  EXPECT_EQ(dir.listing(), "f g");
+}
+
+// Output for a pipe goes through the pipe; the pipe stays a pipe.
+TEST(WriteFileAtomic, WritesIntoAPipe) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = test::slurp(dir / "pipe"); });
+  const std::string large = test::randomBytes(3u << 20, 7);
+  std::string err;
+  EXPECT_TRUE(writeFileAtomic(dir / "pipe", large, err)) << err;
+  reader.join();
+  EXPECT_EQ(got, large);
+  EXPECT_EQ(fs::status(dir / "pipe").type(), fs::file_type::fifo);
+  EXPECT_EQ(dir.listing(), "pipe");
+}
+
+// The temporary file's name must fit the limit even when the target's
+// name already uses all of it.
+TEST(WriteFileAtomic, WritesANameOfTheLongestLength) {
+  TempDir dir;
+  const std::string name = std::string(253, 'n') + "\xc3\xa9";
+  std::string err;
+  ASSERT_TRUE(writeFileAtomic(dir / name, "first", err)) << err;
+  ASSERT_TRUE(writeFileAtomic(dir / name, "second", err)) << err;
+  EXPECT_EQ(test::slurp(dir / name), "second");
+  EXPECT_EQ(dir.listing(), name);
+}
+
+// A file that may be written in a folder that takes no new file is
+// written in place; the process runs as an ordinary user for this, since
+// root may create files anywhere.
+TEST(WriteFileAtomic, WritesInPlaceWhenTheFolderTakesNoNewFile) {
+  TempDir dir;
+  fs::create_directory(dir / "locked");
+  test::spit(dir / "locked/f", std::string(100, 'o'));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown((dir / "locked/f").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string err;
+    ::_exit(writeFileAtomic(dir / "locked/f", "new", err) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(test::slurp(dir / "locked/f"), "new");
+  ASSERT_EQ(::chmod((dir / "locked").c_str(), 0755), 0);
 }
 
 TEST(WriteFileAtomic, FailsWhenTheFolderIsAFile) {
@@ -94,6 +262,46 @@ TEST(WriteFileAtomic, WriteCutShortByAFileSizeLimit) {
   EXPECT_EQ(err, "cannot write " + (dir / "f"));
   EXPECT_EQ(test::slurp(dir / "f"), "old");
   EXPECT_EQ(dir.listing(), "f");
+}
+
+// A second process waiting for the lock while the first replaces the file
+// ends up holding the new file, not the one it first opened. The child is
+// made before the lock is taken, so it holds no copy of the lock itself.
+TEST(FileLock, FollowsTheFileThatReplacedTheLockedOne) {
+  TempDir dir;
+  test::spit(dir / "map", "old");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    char c;
+    if (::read(go[0], &c, 1) != 1) ::_exit(3);
+    FileLock mine;
+    std::string e;
+    if (!mine.lock(dir / "map", e)) ::_exit(2);
+    ::_exit(test::slurp(dir / "map") == "new" ? 0 : 1);
+  }
+  auto held = std::make_unique<FileLock>();
+  std::string err;
+  ASSERT_TRUE(held->lock(dir / "map", err)) << err;
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ::usleep(100000);  // the child is now waiting for the lock
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0);
+  ASSERT_TRUE(writeFileAtomic(dir / "map", "new", err)) << err;
+  held.reset();
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(go[0]);
+  ::close(go[1]);
+}
+
+TEST(FileLock, NeedsNothingWhereThereIsNoFile) {
+  TempDir dir;
+  FileLock lock;
+  std::string err;
+  EXPECT_TRUE(lock.lock(dir / "missing", err)) << err;
+  EXPECT_EQ(dir.listing(), "");
 }
 
 }  // namespace
