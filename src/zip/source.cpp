@@ -79,7 +79,9 @@ bool MemorySource::copy(std::uint64_t off, std::size_t n, std::string& out, std:
 }
 
 std::unique_ptr<Source> openFileSource(const std::string& path, std::string& err) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a named pipe is refused at once instead of hanging
+  // until someone writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
 #ifdef POSIX_FADV_SEQUENTIAL

@@ -1,7 +1,8 @@
 // The archive layer: reads archives from memory or straight from a file
 // through one reader, and writes stored archives.
 //
-//   [reading]  fail, Window, findEnd, centralHeader, dataStart, claim, memberData, readFrom
+//   [reading]  fail, Window, findEnd, centralHeader, dataStart, claim, memberData, declaredSize,
+//              readFrom
 //   [writing]  put16/put32, headers, build, write
 #include <algorithm>
 #include <map>
@@ -117,6 +118,20 @@ bool memberData(Source& src, const Member& m, std::uint64_t start, std::string& 
   return true;
 }
 
+// What the members will take in memory once read, by the sizes the central
+// directory declares: a few kilobytes of archive may declare gigabytes,
+// and such an archive is refused before anything is allocated.
+bool declaredSize(const Window& cd, std::uint64_t p, unsigned count, std::uint64_t& total, std::string& err) {
+  total = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    Member m;
+    if (!centralHeader(cd, p, m, err)) return false;
+    p = m.next;
+    if (!m.name.ends_with('/')) total += m.method == 0 ? m.compressed : m.method == 8 ? m.uncompressed : 0;
+  }
+  return true;
+}
+
 // The reader both forms share.
 bool readFrom(Source& src, const std::string& label, std::vector<Entry>& entries, std::string& err) {
   const std::uint64_t size = src.size();
@@ -133,6 +148,9 @@ bool readFrom(Source& src, const std::string& label, std::vector<Entry>& entries
     cd = Window{tail.b.substr(p - tail.base), p};
   else if (!fetch(src, p, size - p, cdBytes, cd, err))
     return false;
+  std::uint64_t need = 0;
+  if (!declaredSize(cd, p, count, need, err)) return false;
+  if (need > memoryBudget()) return fail(err, tooLargeMessage(label, need));
   std::map<std::uint64_t, std::uint64_t> used;
   for (unsigned i = 0; i < count; ++i) {
     Member m;
