@@ -1,10 +1,14 @@
 // Opening a map into the window, saving the open map, the question asked
 // before unsaved changes are thrown away, and printing the map to PDF.
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "app/app.h"
 #include "app/files.h"
+#include "app/report.h"
 #include "export/pdf.h"
+#include "zip/file.h"
 
 namespace velku {
 
@@ -21,12 +25,25 @@ float takeLayoutHeights(App& app) {
   return growth;
 }
 
+// A map too large for the memory left fails like any other bad file; the
+// map that is open stays.
+bool loadWithin(Map& map, const std::string& file, std::string& err) {
+  try {
+    return map.load(file, err);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  map = Map();
+  err = "out of memory opening " + file;
+  return false;
+}
+
 }  // namespace
 
 void App::doOpen(const std::string& file) {
   Map loaded;
   std::string err;
-  if (!loaded.load(file, err)) {
+  if (!loadWithin(loaded, file, err)) {
     setFlash(err);
     return;
   }
@@ -77,7 +94,10 @@ bool App::doSave(const std::string& file) {
   map.zoom = zoom;
   if (map.title.empty()) map.title = stem(file);
   std::string err;
-  if (!map.save(file, err)) {
+  // The same lock as the batch modes take, so an --attach running meanwhile
+  // is not interleaved with this save.
+  FileLock lock;
+  if (!lock.lock(file, err) || !map.save(file, err)) {
     setFlash(err);
     return false;
   }
@@ -115,6 +135,10 @@ void App::exportPdf(const std::string& file) {
   std::string title = map.title;
   if (title.empty()) title = stem(path.empty() ? std::string("velku map") : path);
   std::string err;
+  if (!path.empty() && sameFile(file, path)) {
+    setFlash(mapRefusal(path));
+    return;
+  }
   if (!exportMapPdf(file, map, pdfOptionsFrom(cfg, title), err)) {
     setFlash(err);
     return;

@@ -26,6 +26,13 @@ NodeId parseNodeId(const std::string& text) {
   return v > 0xFFFFFFFFu ? 0 : NodeId(v);
 }
 
+// A warning on standard error after what standard output already holds,
+// in that order also when both go to one pipe.
+void warn(const std::string& line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 bool makeFolder(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -48,13 +55,12 @@ int checkMode(const std::string& mapPath) {
   std::string err;
   LoadReport report;
   if (!map.load(mapPath, err, &report)) return failWith(err);
-  for (const std::string& member : report.badCrc)
-    std::fprintf(stderr, "warning: %s does not match its CRC\n", member.c_str());
   std::printf("ok  %zu nodes, %zu links, %zu docs, %llu bytes of them\n", map.nodes.size(), map.edges.size(),
               map.docs.size(), static_cast<unsigned long long>(map.docBytes()));
+  for (const std::string& member : report.badCrc) warn("warning: " + member + " does not match its CRC");
   if (report.namedDocs != map.docs.size())
-    std::fprintf(stderr, "warning: %zu documents in the archive, %zu named by nodes\n", map.docs.size(),
-                 report.namedDocs);
+    warn("warning: " + std::to_string(map.docs.size()) + " documents in the archive, " +
+         std::to_string(report.namedDocs) + " named by nodes");
   return 0;
 }
 
@@ -74,7 +80,10 @@ int extractMode(const std::string& mapPath, const std::optional<std::string>& di
     // Stored names are already safe; passing them through the rule again
     // guarantees that no name, whatever made the map, leaves the folder.
     std::string target = *dir + "/" + safeName(baseName(d.name));
-    if (writeFileAtomic(target, d.bytes, err)) {
+    if (sameFile(target, mapPath)) {
+      failed = true;
+      failWith(mapRefusal(mapPath));
+    } else if (writeFileAtomic(target, d.bytes, err)) {
       ++written;
     } else {
       failed = true;
@@ -87,13 +96,14 @@ int extractMode(const std::string& mapPath, const std::optional<std::string>& di
 
 int importMode(const std::string& outlinePath, const std::optional<std::string>& outPath) {
   if (!outPath) return missingOperand("an output .vkmap");
-  std::string text;
-  if (!slurpFile(outlinePath, text)) return failWith("cannot read " + outlinePath);
+  if (sameFile(outlinePath, *outPath)) return failWith("refusing to overwrite the outline " + outlinePath);
+  std::string text, err;
+  if (!readWholeFile(outlinePath, text, err)) return failWith(err);
   Map map;
-  std::string err;
   if (!map.importOutline(text, err)) return failWith(err);
   map.title = stem(outlinePath);
-  if (!map.save(*outPath, err)) return failWith(err);
+  FileLock lock;
+  if (!lock.lock(*outPath, err) || !map.save(*outPath, err)) return failWith(err);
   std::printf("%zu nodes, %zu links -> %s\n", map.nodes.size(), map.edges.size(), outPath->c_str());
   return 0;
 }
@@ -101,11 +111,14 @@ int importMode(const std::string& outlinePath, const std::optional<std::string>&
 int attachMode(const std::string& mapPath, const std::string& id, const std::string& docPath) {
   Map map;
   std::string err;
-  if (!map.load(mapPath, err)) return failWith(err);
+  // Held from the load to the save, so another run that changes the same
+  // map meanwhile neither mixes its write with ours nor loses its change.
+  FileLock lock;
+  if (!lock.lock(mapPath, err) || !map.load(mapPath, err)) return failWith(err);
   NodeId node = parseNodeId(id);
   if (!map.find(node)) return failWith("no node " + id + " in " + mapPath);
   std::string bytes;
-  if (!slurpFile(docPath, bytes)) return failWith("cannot read " + docPath);
+  if (!readWholeFile(docPath, bytes, err)) return failWith(err);
   std::size_t size = bytes.size();
   std::string name = map.attach(node, baseName(docPath), std::move(bytes));
   Node& n = *map.find(node);

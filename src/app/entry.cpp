@@ -2,6 +2,8 @@
 // options of the window modes (second pass).
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,25 @@ int runBatch(const std::vector<std::string>& args, std::size_t i) {
   return pdfMode(first, operand(args, i + 2));
 }
 
+// A batch mode's status, with what no mode handles itself: running out of
+// memory (a map too large for the machine) and output that could not be
+// written (a full disk behind standard output).
+int runBatchSafely(const std::vector<std::string>& args, std::size_t i) {
+  int status = 0;
+  try {
+    status = runBatch(args, i);
+  } catch (const std::bad_alloc&) {
+    status = failWith("out of memory");
+  } catch (const std::length_error&) {
+    status = failWith("out of memory");
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    failWith("cannot write standard output");
+    if (status == 0) status = 1;
+  }
+  return status;
+}
+
 bool isBatchOption(const std::string& a) {
   return a == "--attach" || a == "--outline" || a == "--check" || a == "--pdf" || a == "--extract" ||
          a == "--import";
@@ -74,7 +95,7 @@ std::optional<int> firstPass(const std::vector<std::string>& args) {
       std::printf("velku mapper %s\n", version);
       return 0;
     }
-    if (isBatchOption(a)) return runBatch(args, i);
+    if (isBatchOption(a)) return runBatchSafely(args, i);
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "app/report.h"
 #include "export/pdf.h"
 #include "text/config.h"
+#include "zip/file.h"
 
 namespace velku {
 
@@ -14,6 +15,7 @@ int pdfMode(const std::string& mapPath, const std::optional<std::string>& outPat
   std::string err;
   if (!map.load(mapPath, err)) return failWith(err);
   if (!outPath) return missingOperand("an output .pdf");
+  if (sameFile(mapPath, *outPath)) return failWith(mapRefusal(mapPath));
   Config cfg;
   const std::string folder = prefFolder();
   if (!folder.empty()) (void)cfg.load(prefFile(folder, kSettingsName));  // a missing file keeps the defaults

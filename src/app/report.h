@@ -19,4 +19,8 @@ inline int missingOperand(const char* what) {
   return 2;
 }
 
+// An output path that names the map being read: writing there would put
+// something else in place of the map and its documents.
+inline std::string mapRefusal(const std::string& mapPath) { return "refusing to overwrite the map " + mapPath; }
+
 }  // namespace velku

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/report.h"
 #include "export/png.h"
+#include "zip/file.h"
 
 namespace velku {
 
@@ -99,6 +101,7 @@ bool capture(App& app, std::vector<std::uint8_t>& pixels, int& w, int& h) {
 }  // namespace
 
 int shotMode(App& app, const WindowOptions& o) {
+  if (!o.mapPath.empty() && sameFile(o.shotPath, o.mapPath)) return fail(app, mapRefusal(o.mapPath));
   std::string err;
   if (!app.initFonts(err)) return fail(app, err);
   if (!o.mapPath.empty()) app.doOpen(o.mapPath);
