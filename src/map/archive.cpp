@@ -52,12 +52,8 @@ bool Map::save(const std::string& path, std::string& err) {
   std::vector<zip::Entry> entries;
   entries.reserve(docs.size() + 1);
   entries.push_back(zip::Entry{"map", serialize()});
-  // The documents' bytes are lent to the entries and taken back after the
-  // write, so a large store is not copied once more just to be written.
-  for (Doc& d : docs) entries.push_back(zip::Entry{std::string(kDocsFolder) + d.name, std::move(d.bytes)});
-  const bool ok = zip::write(path, entries, err);
-  for (std::size_t i = 0; i < docs.size(); ++i) docs[i].bytes = std::move(entries[i + 1].data);
-  if (!ok) return false;
+  for (const Doc& d : docs) entries.push_back(zip::Entry{std::string(kDocsFolder) + d.name, std::string(d.bytes.view())});
+  if (!zip::write(path, entries, err)) return false;
   dirty = false;
   return true;
 }

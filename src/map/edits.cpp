@@ -1,4 +1,4 @@
-// Removing and reordering nodes, and the document store.
+// Removing and reordering nodes, and the document store with its shared bytes.
 #include <algorithm>
 
 #include "map/map.h"
@@ -104,6 +104,12 @@ const Doc* Map::doc(const std::string& name) const {
   for (const Doc& d : docs)
     if (d.name == name) return &d;
   return nullptr;
+}
+
+std::ostream& operator<<(std::ostream& os, const SharedBytes& b) {
+  constexpr std::size_t shown = 64;
+  os << '"' << b.view().substr(0, shown) << (b.size() > shown ? "...\"" : "\"");
+  return os << " (" << b.size() << " bytes)";
 }
 
 std::uint64_t Map::docBytes() const {

@@ -1,15 +1,19 @@
 // The map model: nodes, links and embedded documents held in memory, with
 // the edits and queries on them, the text form, the archive and the outline.
 //
-//   [model]    Accent, Color, Node, Edge, Doc, Map; ids, add, connect
+//   [model]    Accent, Color, Node, Edge, SharedBytes, Doc, Map; ids, add, connect
 //   [edits]    erase, raise, lower, reinsert, attach, detach
 //   [queries]  hit tests, bounds, roots, children, parents, collapse, subtree
 //   [files]    serialize/parse (text form), load/save (archive), outline
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -50,9 +54,45 @@ struct Edge {
   bool operator==(const Edge&) const = default;
 };
 
+// A document's bytes, never changed once made, shared by every copy: the
+// map, each undo step that carries the store and a save all hold the same
+// buffer, so copying a store costs its names and not its bytes.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  SharedBytes(std::string bytes)  // takes the string over
+      : owner_(std::make_shared<const std::string>(std::move(bytes))),
+        view_(*static_cast<const std::string*>(owner_.get())) {}
+  SharedBytes(const char* bytes) : SharedBytes(std::string(bytes)) {}
+  // Bytes that owner keeps alive (a buffer or a mapped file).
+  SharedBytes(std::shared_ptr<const void> owner, std::string_view view)
+      : owner_(std::move(owner)), view_(view) {}
+
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }
+  // The bytes as the one piece of a file to write (writeFileAtomic).
+  operator std::span<const std::string_view>() const { return {&view_, 1}; }
+  const char* data() const { return view_.data(); }
+  std::size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  // Whether the two hold one buffer (not merely equal bytes).
+  bool shares(const SharedBytes& other) const { return owner_ == other.owner_ && view_ == other.view_; }
+
+  friend bool operator==(const SharedBytes& a, const SharedBytes& b) { return a.view_ == b.view_; }
+  template <class T>
+    requires std::is_convertible_v<const T&, std::string_view>
+  friend bool operator==(const SharedBytes& a, const T& b) {
+    return a.view_ == std::string_view(b);
+  }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::string_view view_;
+};
+
 struct Doc {
   std::string name;   // safe name, unique in the store when made by attach
-  std::string bytes;  // raw content
+  SharedBytes bytes;  // raw content
   bool operator==(const Doc&) const = default;
 };
 
@@ -141,5 +181,6 @@ std::string safeName(const std::string& name);
 std::ostream& operator<<(std::ostream& os, const Node& n);
 std::ostream& operator<<(std::ostream& os, const Edge& e);
 std::ostream& operator<<(std::ostream& os, const Doc& d);
+std::ostream& operator<<(std::ostream& os, const SharedBytes& b);
 
 }  // namespace velku

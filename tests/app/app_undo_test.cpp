@@ -126,10 +126,13 @@ TEST_F(Undo, UndoingANewNodeMovesFocusAndGivesItsIdAgain) {
 TEST_F(Undo, DeletingANodeWithADocumentCarriesTheDocument) {
   twoNodes();
   std::string name = app->map.attach(2, "paper.pdf", "%PDF-1.4 bytes");
+  SharedBytes original = app->map.docs[0].bytes;
   app->select(2);
   app->deleteSelection();
   ASSERT_TRUE(app->undoStack.back().withDocs);
   EXPECT_TRUE(app->map.docs.empty());
+  // The step holds the document's own buffer, not a copy of its bytes.
+  EXPECT_TRUE(app->undoStack.back().docsBefore.at(0).bytes.shares(original));
   app->doUndo();
   EXPECT_EQ(app->flash, "undid 1 node deleted");
   ASSERT_NE(app->map.doc(name), nullptr);

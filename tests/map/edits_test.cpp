@@ -180,5 +180,19 @@ TEST(MapDocs, LookupAndTotalSize) {
   EXPECT_EQ(Map{}.docBytes(), 0u);
 }
 
+// A copied store shares every document's buffer; erasing from one copy
+// leaves the other's bytes whole.
+TEST(MapDocs, CopiesShareBytesAndStayApart) {
+  Map m = threeNodes();
+  Map copy = m;
+  for (std::size_t i = 0; i < m.docs.size(); ++i) EXPECT_TRUE(copy.docs[i].bytes.shares(m.docs[i].bytes));
+  copy.erase(2);
+  EXPECT_EQ(copy.docs.size(), 1u);
+  ASSERT_EQ(m.docs.size(), 3u);
+  EXPECT_EQ(m.docs[0].bytes, "A");
+  EXPECT_FALSE(SharedBytes("A").shares(m.docs[0].bytes));
+  EXPECT_EQ(SharedBytes(), "");
+}
+
 }  // namespace
 }  // namespace velku
