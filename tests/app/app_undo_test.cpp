@@ -223,6 +223,22 @@ TEST_F(Undo, AReplacedMapTakesNothingOfTheOldOne) {
   EXPECT_EQ(app->map.find(1)->title, "other");
 }
 
+// Snapshots are the map's text form: line feeds in a title, a body, a node
+// link and a link label come back from an undo as they were.
+TEST_F(Undo, LineFeedsSurviveASnapshot) {
+  twoNodes();
+  Node& one = *app->map.find(1);
+  one.title = "two\nlines", one.body = "\nbody\n", one.link = "a\nb";
+  app->map.edges[0].label = "on\nthe link";
+  app->refreshHeights();
+  Map before = app->map;
+  app->select(2);
+  app->nudge(1, 0);
+  app->doUndo();
+  EXPECT_EQ(app->map.nodes, before.nodes);
+  EXPECT_EQ(app->map.edges, before.edges);
+}
+
 TEST_F(Undo, NewMapForgetsTheHistoryOnlyWhenChangesMayGo) {
   twoNodes();
   app->select(1);
