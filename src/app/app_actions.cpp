@@ -27,26 +27,29 @@ void App::createNode(float x, float y, NodeId parent, const std::string& label) 
   editFresh = true;
 }
 
-// The editor is committed before the focused node is measured: its text
-// may change the node's height.
+namespace {
+
+// The focused node once an open edit is committed (its text may change the
+// node's height), or null after saying that one is needed.
+const Node* focusedNode(App& app) {
+  app.commitEdit();
+  const Node* f = app.map.find(app.focus);
+  if (!f) app.setFlash("select a node first");
+  return f;
+}
+
+}  // namespace
+
 void App::addSibling() {
-  commitEdit();
-  const Node* f = map.find(focus);
-  if (!f) {
-    setFlash("select a node first");
-    return;
-  }
+  const Node* f = focusedNode(*this);
+  if (!f) return;
   std::vector<NodeId> parents = map.parentsOf(focus);
   createNode(f->x, f->y + f->h + cfg.tidy_gap_y, parents.empty() ? 0 : parents.front(), "new sibling");
 }
 
 void App::addChild() {
-  commitEdit();
-  const Node* f = map.find(focus);
-  if (!f) {
-    setFlash("select a node first");
-    return;
-  }
+  const Node* f = focusedNode(*this);
+  if (!f) return;
   float y = f->y;
   for (NodeId id : map.childrenOf(focus))
     if (const Node* c = map.find(id)) y = std::max(y, c->y + c->h + cfg.tidy_gap_y);

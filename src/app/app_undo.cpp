@@ -82,31 +82,32 @@ bool App::applySnapshot(const std::string& snapshot, const std::vector<Doc>* doc
   return true;
 }
 
-void App::doUndo() {
-  settleStep();
-  if (undoStack.empty()) {
-    setFlash("nothing to undo");
+namespace {
+
+// Puts back the newest step of one list (its before for an undo, its after
+// for a redo) and moves it onto the other; one that does not read stays.
+void replay(App& app, bool undo) {
+  app.settleStep();
+  std::vector<App::Step>& from = undo ? app.undoStack : app.redoStack;
+  std::vector<App::Step>& to = undo ? app.redoStack : app.undoStack;
+  if (from.empty()) {
+    app.setFlash(undo ? "nothing to undo" : "nothing to redo");
     return;
   }
-  Step& step = undoStack.back();
-  if (!applySnapshot(step.before, step.withDocs ? &step.docsBefore : nullptr)) return;
-  setFlash("undid " + step.label);
-  redoStack.push_back(std::move(step));
-  undoStack.pop_back();
+  App::Step& step = from.back();
+  const std::string& text = undo ? step.before : step.after;
+  const std::vector<Doc>& docs = undo ? step.docsBefore : step.docsAfter;
+  if (!app.applySnapshot(text, step.withDocs ? &docs : nullptr)) return;
+  app.setFlash((undo ? "undid " : "redid ") + step.label);
+  to.push_back(std::move(step));
+  from.pop_back();
 }
 
-void App::doRedo() {
-  settleStep();
-  if (redoStack.empty()) {
-    setFlash("nothing to redo");
-    return;
-  }
-  Step& step = redoStack.back();
-  if (!applySnapshot(step.after, step.withDocs ? &step.docsAfter : nullptr)) return;
-  setFlash("redid " + step.label);
-  undoStack.push_back(std::move(step));
-  redoStack.pop_back();
-}
+}  // namespace
+
+void App::doUndo() { replay(*this, true); }
+
+void App::doRedo() { replay(*this, false); }
 
 // Undo in the middle of an edit or a move would put back a state the open
 // step does not start from, and its later close would then record a change

@@ -184,30 +184,33 @@ TEST_F(Actions, CancellingKeepsAnEmptyNodeThatStoodBefore) {
 
 // ---- creating nodes ---------------------------------------------------------
 
-TEST_F(Actions, SiblingGoesUnderTheFocusFromItsFirstParent) {
-  NodeId parent = node(0, 0), child = node(200, 100);
-  app->map.connect(parent, child, "");
-  app->select(child);
-  app->addSibling();
-  NodeId made = app->editId;
-  EXPECT_EQ(at(made).x, 200);
-  EXPECT_EQ(at(made).y, 100 + 40 + app->cfg.tidy_gap_y);
-  EXPECT_TRUE(app->map.connected(parent, made));
-  EXPECT_EQ(lastLabel(), "new sibling");
-  EXPECT_TRUE(app->editing && !app->editBody && app->editBuf.empty());
-}
-
-TEST_F(Actions, ChildGoesRightOfTheFocusBelowItsChildren) {
-  NodeId parent = node(0, 0), first = node(300, 200);
-  app->map.connect(parent, first, "");
-  app->select(parent);
-  app->addChild();
-  NodeId made = app->editId;
-  EXPECT_EQ(at(made).x, 100 + app->cfg.tidy_gap_x);
-  EXPECT_EQ(at(made).y, 240 + app->cfg.tidy_gap_y);
-  EXPECT_TRUE(app->map.connected(parent, made));
-  EXPECT_EQ(at(made).w, app->cfg.node_width);
-  EXPECT_EQ(lastLabel(), "new child");
+// Parent 1 at the origin, its child 2 at (300, 200): a sibling of 2 goes
+// under 2, linked from 1; a child of 1 goes right of 1, below 2.
+TEST_F(Actions, SiblingAndChildArePlacedAndLinkedFromTheirParent) {
+  struct Case {
+    void (App::*add)();
+    NodeId focus;
+    float x, y;
+    const char* label;
+  };
+  const float gx = app->cfg.tidy_gap_x, gy = app->cfg.tidy_gap_y;
+  const Case cases[] = {{&App::addSibling, 2, 300, 240 + gy, "new sibling"},
+                        {&App::addChild, 1, 100 + gx, 240 + gy, "new child"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    node(0, 0), node(300, 200);
+    app->map.connect(1, 2, "");
+    app->select(c.focus);
+    (app->*c.add)();
+    NodeId made = app->editId;
+    EXPECT_EQ(at(made).x, c.x);
+    EXPECT_EQ(at(made).y, c.y);
+    EXPECT_EQ(at(made).w, app->cfg.node_width);
+    EXPECT_EQ(app->map.parentsOf(made), std::vector<NodeId>{1});
+    EXPECT_EQ(lastLabel(), c.label);
+    EXPECT_TRUE(app->editing && !app->editBody && app->editBuf.empty());
+  }
 }
 
 TEST_F(Actions, CreatingFromAnOpenEditCommitsItFirst) {
