@@ -11,7 +11,8 @@
 //   app_editor.cpp    the in-place editor: begin, commit, cancel
 //   app_actions.cpp   creating, deleting, recolouring, collapsing and tidying nodes
 //   app_undo.cpp      undo steps, snapshots, undo and redo, the reset for a new map
-//   app_commands.cpp  the ":" command words built so far
+//   app_commands.cpp  the ":" command words and the "set" switches, as tables
+//   app_dialogs.cpp   file dialogs, documents and links
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -244,6 +245,13 @@ class App {
 
   // app_commands.cpp
   void exCommand(const std::string& line);
+  void doSet(const std::string& arg);  // the argument of "set"
+  void openCommandLine(char prefix, const std::string& text, const std::string& hint);
+
+  // app_dialogs.cpp
+  void askForFile(const std::string& action);  // the dialog for an action word
+  void openDocument();                         // the focused node's first document
+  void openLink(NodeId id);                    // the node's link
 };
 
 // window_start.cpp: SDL, the window and renderer; false with SDL's message.
