@@ -1,13 +1,15 @@
-// Config: loading the settings file line by line, limiting the few values
-// that must stay in range, and writing the file back with its comments.
+// Config: loading the settings file line by line, holding every number to
+// its range, and writing the file back with its comments.
 #include "text/config.h"
 
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_stdinc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string_view>
@@ -25,7 +27,10 @@ std::string_view trim(std::string_view s) {
 }
 
 struct StringKey { const char* key; std::string Config::*field; };
-struct FloatKey { const char* key; float Config::*field; };
+// A float setting with the range its value is held to after loading: far
+// beyond anything useful, so only values that would break the drawing (a
+// box a billion pixels tall, a node height of infinity) are cut back.
+struct FloatKey { const char* key; float Config::*field; float low, high; };
 struct BoolKey { const char* key; bool Config::*field; };
 
 constexpr StringKey kStringKeys[] = {
@@ -35,18 +40,18 @@ constexpr StringKey kStringKeys[] = {
 };
 
 constexpr FloatKey kFloatKeys[] = {
-    {"title_size", &Config::title_size},
-    {"body_size", &Config::body_size},
-    {"ui_font_size", &Config::ui_font_size},
-    {"weight", &Config::weight},
-    {"gamma", &Config::gamma},
-    {"node_width", &Config::node_width},
-    {"node_min_height", &Config::node_min_height},
-    {"node_pad", &Config::node_pad},
-    {"zoom", &Config::zoom},
-    {"tidy_gap_x", &Config::tidy_gap_x},
-    {"tidy_gap_y", &Config::tidy_gap_y},
-    {"pdf_margin_pt", &Config::pdf_margin_pt},
+    {"title_size", &Config::title_size, 6, 1000},
+    {"body_size", &Config::body_size, 6, 1000},
+    {"ui_font_size", &Config::ui_font_size, -1000, 1000},
+    {"weight", &Config::weight, -1000, 1000},
+    {"gamma", &Config::gamma, -100, 100},
+    {"node_width", &Config::node_width, 60, 10000},
+    {"node_min_height", &Config::node_min_height, -10000, 10000},
+    {"node_pad", &Config::node_pad, -1000, 1000},
+    {"zoom", &Config::zoom, 0.1f, 8},
+    {"tidy_gap_x", &Config::tidy_gap_x, -10000, 10000},
+    {"tidy_gap_y", &Config::tidy_gap_y, -10000, 10000},
+    {"pdf_margin_pt", &Config::pdf_margin_pt, -1000, 1000},
 };
 
 constexpr BoolKey kBoolKeys[] = {
@@ -59,6 +64,14 @@ constexpr BoolKey kBoolKeys[] = {
     {"pdf_landscape", &Config::pdf_landscape},
 };
 
+// atoi would wrap a number past 32 bits; strtoll saturates, and the value
+// is then held to the int's range.
+int readInt(const std::string& value) {
+  long long v = std::strtoll(value.c_str(), nullptr, 10);
+  return int(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()));
+}
+
 void setValue(Config& c, std::string_view key, const std::string& value) {
   for (const auto& k : kStringKeys)
     if (key == k.key) return void(c.*k.field = value);
@@ -66,7 +79,7 @@ void setValue(Config& c, std::string_view key, const std::string& value) {
     if (key == k.key) return void(c.*k.field = std::strtof(value.c_str(), nullptr));
   for (const auto& k : kBoolKeys)
     if (key == k.key) return void(c.*k.field = value == "1" || value == "true" || value == "yes");
-  if (key == "splash_ms") c.splash_ms = std::atoi(value.c_str());
+  if (key == "splash_ms") c.splash_ms = readInt(value);
 }
 
 void readLine(Config& c, std::string_view line) {
@@ -77,17 +90,19 @@ void readLine(Config& c, std::string_view line) {
   setValue(c, trim(line.substr(0, eq)), std::string(trim(line.substr(eq + 1))));
 }
 
-// strtof reads "nan" and "inf": a value that is not finite is as much out of
-// range as one below the floor.
-void floorAt(float& v, float floor) {
-  if (!std::isfinite(v) || v < floor) v = floor;
-}
-
+// strtof reads "nan" and "inf"; such a value keeps the setting's default.
+// A zoom out of its range is not cut back but starts at 1.
 void limit(Config& c) {
-  floorAt(c.title_size, 6);
-  floorAt(c.body_size, 6);
-  floorAt(c.node_width, 60);
-  if (!(c.zoom >= 0.1f && c.zoom <= 8)) c.zoom = 1;  // NaN fails both tests
+  const Config defaults;
+  for (const auto& k : kFloatKeys) {
+    float& v = c.*k.field;
+    if (!std::isfinite(v)) v = defaults.*k.field;
+    if (k.field == &Config::zoom) {
+      if (v < k.low || v > k.high) v = defaults.zoom;
+    } else {
+      v = std::clamp(v, k.low, k.high);
+    }
+  }
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ struct Config {
   bool pdf_a4 = false;                // A4 paper
   bool pdf_landscape = true;          // landscape pages
 
-  // Overlays what the file at path says on the values in memory. False when
-  // the file cannot be read; then nothing changes.
+  // Overlays what the file at path says on the values in memory and holds
+  // every number to its range. False when the file cannot be read; then
+  // nothing changes.
   [[nodiscard]] bool load(const std::string& path);
   // Rewrites the whole file, comments included. False when it cannot be written.
   [[nodiscard]] bool save(const std::string& path) const;

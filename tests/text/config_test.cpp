@@ -145,14 +145,34 @@ const LoadCase kLoadCases[] = {
     {"ZoomNanIsOne", "zoom = nan\n", [](const Config& c) { return c.zoom == 1; }},
     {"ZoomInfinityIsOne", "zoom = inf\n", [](const Config& c) { return c.zoom == 1; }},
     {"TitleSizeWordIsSix", "title_size = large\n", [](const Config& c) { return c.title_size == 6; }},
-    {"TitleSizeNanIsSix", "title_size = NaN\n", [](const Config& c) { return c.title_size == 6; }},
-    {"TitleSizeInfinityIsSix", "title_size = infinity\n",
-     [](const Config& c) { return c.title_size == 6; }},
+    {"TitleSizeNanKeepsTheDefault", "title_size = NaN\n",
+     [](const Config& c) { return c.title_size == 19; }},
+    {"TitleSizeInfinityKeepsTheDefault", "title_size = infinity\n",
+     [](const Config& c) { return c.title_size == 19; }},
+    {"NonFiniteValuesKeepTheirDefaults",
+     "node_min_height = inf\nnode_pad = nan\ngamma = -inf\ntidy_gap_x = 1e39\n",
+     [](const Config& c) {
+       return c.node_min_height == 46 && c.node_pad == 11 && c.gamma == 1.18f && c.tidy_gap_x == 74;
+     }},
+    {"HugeValuesAreHeldToTheirRange",
+     "title_size = 1e30\nbody_size = 5000\nui_font_size = -1e20\nweight = 1e9\ngamma = 1e38\n"
+     "node_width = 1e38\nnode_min_height = 1e38\nnode_pad = -1e38\ntidy_gap_y = -1e12\n"
+     "pdf_margin_pt = 1e38\n",
+     [](const Config& c) {
+       return c.title_size == 1000 && c.body_size == 1000 && c.ui_font_size == -1000 &&
+              c.weight == 1000 && c.gamma == 100 && c.node_width == 10000 &&
+              c.node_min_height == 10000 && c.node_pad == -1000 && c.tidy_gap_y == -10000 &&
+              c.pdf_margin_pt == 1000;
+     }},
+    {"SplashMsPastThirtyTwoBitsIsClamped", "splash_ms = 99999999999\n",
+     [](const Config& c) { return c.splash_ms == 2147483647; }},
+    {"SplashMsFarNegativeIsClamped", "splash_ms = -4294967396\n",
+     [](const Config& c) { return c.splash_ms == -2147483647 - 1; }},
     {"BodySizeBelowSixIsSix", "body_size = 2\n", [](const Config& c) { return c.body_size == 6; }},
     {"NodeWidthBelowSixtyIsSixty", "node_width = 10\n",
      [](const Config& c) { return c.node_width == 60; }},
     {"NumberWithTrailingText", "body_size = 14px\n", [](const Config& c) { return c.body_size == 14; }},
-    {"OtherKeysAreNotLimited", "gamma = -3\nnode_pad = -1\n",
+    {"ValuesWithinTheirRangeStay", "gamma = -3\nnode_pad = -1\n",
      [](const Config& c) { return c.gamma == -3 && c.node_pad == -1; }},
     {"SplashMsIsAnInteger", "splash_ms = 250ms\n", [](const Config& c) { return c.splash_ms == 250; }},
     {"BoolOnIsFalse", "dots = on\n", [](const Config& c) { return !c.dots; }},
