@@ -47,20 +47,9 @@ void App::doOpen(const std::string& file) {
     setFlash(err);
     return;
   }
-  // The editor and any open step belong to the old map: their text must not
-  // land in a node of the new one.
-  if (editing) {
-    editing = false;
-    SDL_StopTextInput(window);
-  }
-  dropStep();
+  resetMapState();
   map = std::move(loaded);
   path = file;
-  selection.clear();
-  focus = 0;
-  undoStack.clear();
-  redoStack.clear();
-  layouts.clear();
   if (map.title.empty()) map.title = stem(file);
   float growth = map.nodes.empty() ? 0 : takeLayoutHeights(*this);
   if (map.zoom <= 0.05f) {

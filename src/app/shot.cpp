@@ -59,6 +59,12 @@ void runScript(App& app, const std::string& script) {
     if (piece.empty()) continue;
     if (piece.rfind("select ", 0) == 0) {
       selectIds(app, piece.substr(7));
+    } else if (piece == "undo" || piece == "redo") {
+      if (piece == "undo")
+        app.doUndo();
+      else
+        app.doRedo();
+      std::fprintf(stderr, "%s\n", app.flash.c_str());
     } else if (piece == "cancel") {
       app.cancelEdit();
     } else {

@@ -207,6 +207,7 @@ TEST_F(Undo, AReplacedMapTakesNothingOfTheOldOne) {
   app->nudge(1, 0);
   app->beginEdit(2, false);
   app->editBuf = "typed";
+  app->findText = "one", app->matches = {1};
   Map other;
   other.add(0, 0, "other", 208);
   other.add(0, 100, "second", 208);
@@ -215,7 +216,7 @@ TEST_F(Undo, AReplacedMapTakesNothingOfTheOldOne) {
   app->doOpen(file);
   EXPECT_FALSE(app->editing);
   EXPECT_FALSE(app->stepOpen);
-  EXPECT_TRUE(app->undoStack.empty() && app->selection.empty());
+  EXPECT_TRUE(app->undoStack.empty() && app->matches.empty() && app->selection.empty());
   EXPECT_EQ(app->map.find(2)->title, "second");
   app->select(1);
   app->nudge(1, 0);

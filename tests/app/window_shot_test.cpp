@@ -347,6 +347,21 @@ TEST(ShotScript, EchoesEachPieceAndSkipsEmptyOnes) {
       << r.err;
 }
 
+TEST(ShotScript, UndoAndRedoEchoTheirMessageAndCancelNothing) {
+  Home home;
+  Map m = rowOfNodes({0, 300});
+  std::string map = home.saveMap(m, "two.vkmap");
+  std::string png = home.dir + "/u.png";
+  auto r = runProgram({"--shot", png, "--do", "undo;select 1;accent gold;undo;cancel;redo;redo", map},
+                      home.dir, home.env());
+  ASSERT_EQ(r.status, 0) << r;
+  EXPECT_NE(r.err.find("nothing to undo\nselect -> 1\n"
+                       ": accent gold            -> accent gold\n"
+                       "undid accent\nredid accent\nnothing to redo\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(ShotMode, UnwritablePathFailsWithStatusOne) {
   Home home;
   auto r = runProgram({"--shot", home.dir + "/no/such/dir/x.png"}, home.dir, home.env());
