@@ -6,6 +6,7 @@
 //   app_canvas.cpp    the frame: grid, links, nodes, glyph batch, zoom and fit
 //   app_layout.cpp    node layouts and text wrapping
 //   app_overlays.cpp  status line, editor box, help screen, startup mark
+//   app_menu.cpp      the menu table, the bar, the open panel and their pointer rules
 //   app_files.cpp     opening, saving, the unsaved-changes question, printing
 //   app_select.cpp    selection, arrow-key navigation, nudging, search matches
 //   app_editor.cpp    the in-place editor: begin, commit, cancel
@@ -203,6 +204,14 @@ class App {
   float drawEditor(float x, float y, float w, FaceSlot slot);
   void drawHelp();
   void drawSplash();
+
+  // app_menu.cpp
+  void menuTitleRect(int menu, float& x, float& w);  // a title's text in the bar
+  void menuPanelRect(int menu, float& x, float& y, float& w, float& h);  // its open panel
+  void drawMenuBar();
+  void drawMenuPanel();  // the open menu, over the status line
+  bool menuPress(float px, float py);  // a press with a menu open or on the bar; true when it is used up
+  void menuMotion(float px, float py); // the pointer moved while a menu is open
 
   // app_files.cpp
   void doOpen(const std::string& file);

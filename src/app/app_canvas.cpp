@@ -477,7 +477,6 @@ void App::render() {
 void App::drawFrame() {
   text.beginFrame();
   measureView();
-  const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
 
   // An opaque background: clearing gives the same pixels as a filled rectangle, cheaper.
   setColor(renderer, kBackground);
@@ -512,15 +511,9 @@ void App::drawFrame() {
     fillRect(x0, y0, t, h, edge);
     fillRect(x0 + w - t, y0, t, h, edge);
   }
-  if (!cfg.zen) {
-    // The bar's frame and mark; its menus are drawn over it when they exist.
-    fillRect(0, 0, static_cast<float>(viewW), menuBarH, kPanel);
-    fillRect(0, menuBarH - displayScale, static_cast<float>(viewW), displayScale, kPanelLine);
-    float base = std::round((menuBarH + ui.ascent - ui.descent) / 2);
-    drawText(FaceSlot::Ui, "\xC3\xB0", std::round(12 * displayScale), base, kOxblood);
-    flushGlyphs();
-  }
+  if (!cfg.zen) drawMenuBar();
   drawStatus();
+  drawMenuPanel();
   if (showHelp) drawHelp();
   if (splashEnd != 0) drawSplash();
 }
