@@ -49,11 +49,17 @@ bool Map::load(const std::string& path, std::string& err, LoadReport* report) {
 }
 
 bool Map::save(const std::string& path, std::string& err) {
-  std::vector<zip::Entry> entries;
-  entries.reserve(docs.size() + 1);
-  entries.push_back(zip::Entry{"map", serialize()});
-  for (const Doc& d : docs) entries.push_back(zip::Entry{std::string(kDocsFolder) + d.name, std::string(d.bytes.view())});
-  if (!zip::write(path, entries, err)) return false;
+  // The members refer to the text and the documents where they are: a
+  // large store is not copied once more just to be written.
+  const std::string text = serialize();
+  std::vector<std::string> names;
+  names.reserve(docs.size());
+  for (const Doc& d : docs) names.push_back(std::string(kDocsFolder) + d.name);
+  std::vector<zip::MemberRef> members;
+  members.reserve(docs.size() + 1);
+  members.push_back(zip::MemberRef{"map", text});
+  for (std::size_t i = 0; i < docs.size(); ++i) members.push_back(zip::MemberRef{names[i], docs[i].bytes});
+  if (!zip::write(path, members, err)) return false;
   dirty = false;
   return true;
 }

@@ -3,7 +3,7 @@
 //
 //   [reading]  fail, Window, findEnd, centralHeader, dataStart, claim, memberData, declaredSize,
 //              readFrom
-//   [writing]  put16/put32, headers, build, write
+//   [writing]  put16/put32, headers, fits, lay, build, write (owned entries or references)
 #include <algorithm>
 #include <map>
 
@@ -182,7 +182,7 @@ constexpr unsigned kVersion = 20;
 constexpr unsigned kDate = 0x0021;  // 1 January 1980; time 0 is midnight
 
 // The fields local and central headers share, from "version needed" on.
-void commonFields(std::string& s, const Entry& e, std::uint32_t crc) {
+void commonFields(std::string& s, const MemberRef& e, std::uint32_t crc) {
   put16(s, kVersion);
   put16(s, 0);  // flags
   put16(s, 0);  // method: stored
@@ -195,7 +195,7 @@ void commonFields(std::string& s, const Entry& e, std::uint32_t crc) {
   put16(s, 0);  // extra field length
 }
 
-void centralHeader(std::string& s, const Entry& e, std::uint32_t crc, std::uint64_t offset) {
+void centralHeader(std::string& s, const MemberRef& e, std::uint32_t crc, std::uint64_t offset) {
   put32(s, kCentralSig);
   put16(s, kVersion);  // made by
   commonFields(s, e, crc);
@@ -221,13 +221,13 @@ void endRecord(std::string& s, std::size_t count, std::uint64_t cdSize, std::uin
 constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
 
 // Refuses what the format cannot record instead of writing a corrupt file.
-bool fits(const std::string& path, const std::vector<Entry>& entries, std::uint64_t& localSize,
+bool fits(const std::string& path, const std::vector<MemberRef>& entries, std::uint64_t& localSize,
           std::uint64_t& cdSize, std::string& err) {
   if (entries.size() > 0xFFFF) return fail(err, "cannot write " + path + ": more than 65535 members");
   localSize = cdSize = 0;
-  for (const Entry& e : entries) {
+  for (const MemberRef& e : entries) {
     if (e.name.size() > 0xFFFF) return fail(err, "cannot write " + path + ": a member name is longer than 65535 bytes");
-    if (e.data.size() > kMax32) return fail(err, "cannot write " + path + ": " + e.name + " is 4 GiB or larger");
+    if (e.data.size() > kMax32) return fail(err, "cannot write " + path + ": " + std::string(e.name) + " is 4 GiB or larger");
     if (localSize > kMax32) return fail(err, "cannot write " + path + ": the archive passes 4 GiB");
     localSize += kLocalSize + e.name.size() + e.data.size();
     cdSize += kCentralSize + e.name.size();
@@ -244,7 +244,7 @@ struct Layout {
   std::vector<std::string_view> pieces;
 };
 
-bool lay(const std::string& path, const std::vector<Entry>& entries, Layout& out, std::string& err) {
+bool lay(const std::string& path, const std::vector<MemberRef>& entries, Layout& out, std::string& err) {
   std::uint64_t localSize = 0, cdSize = 0;
   if (!fits(path, entries, localSize, cdSize, err)) return false;
   out.heads.reserve((kLocalSize + 1) * entries.size());
@@ -252,7 +252,7 @@ bool lay(const std::string& path, const std::vector<Entry>& entries, Layout& out
   std::vector<std::size_t> headEnds;
   headEnds.reserve(entries.size());
   std::uint64_t offset = 0;
-  for (const Entry& e : entries) {
+  for (const MemberRef& e : entries) {
     const std::uint32_t crc = crc32(e.data.data(), e.data.size());
     centralHeader(out.tail, e, crc, offset);
     put32(out.heads, kLocalSig);
@@ -273,6 +273,13 @@ bool lay(const std::string& path, const std::vector<Entry>& entries, Layout& out
   return true;
 }
 
+std::vector<MemberRef> refs(const std::vector<Entry>& entries) {
+  std::vector<MemberRef> out;
+  out.reserve(entries.size());
+  for (const Entry& e : entries) out.push_back(MemberRef{e.name, e.data});
+  return out;
+}
+
 }  // namespace
 
 bool read(std::string_view bytes, const std::string& label, std::vector<Entry>& entries, std::string& err) {
@@ -287,7 +294,7 @@ bool read(const std::string& path, std::vector<Entry>& entries, std::string& err
 
 bool build(const std::string& path, const std::vector<Entry>& entries, std::string& archive, std::string& err) {
   Layout layout;
-  if (!lay(path, entries, layout, err)) return false;
+  if (!lay(path, refs(entries), layout, err)) return false;
   archive.clear();
   std::size_t total = 0;
   for (std::string_view piece : layout.pieces) total += piece.size();
@@ -297,8 +304,12 @@ bool build(const std::string& path, const std::vector<Entry>& entries, std::stri
 }
 
 bool write(const std::string& path, const std::vector<Entry>& entries, std::string& err) {
+  return write(path, refs(entries), err);
+}
+
+bool write(const std::string& path, const std::vector<MemberRef>& members, std::string& err) {
   Layout layout;
-  return lay(path, entries, layout, err) && writeFileAtomic(path, layout.pieces, err);
+  return lay(path, members, layout, err) && writeFileAtomic(path, layout.pieces, err);
 }
 
 }  // namespace velku::zip

@@ -1,7 +1,7 @@
 // ZIP archives held whole in memory: the reader (stored and deflated
 // members), the writer (stored members), CRC-32 and the inflate decoder.
 //
-//   [entries]  Entry, crcMatches
+//   [entries]  Entry, MemberRef, crcMatches
 //   [archive]  read (file and in-memory forms), write, build
 //   [codecs]   crc32, inflate
 #pragma once
@@ -23,6 +23,14 @@ struct Entry {
   std::uint32_t crc = 0;  // the CRC-32 the archive records for the member
 };
 
+// A member to be written, by reference: the name and the bytes stay where
+// the caller keeps them, so a large document store is written without a
+// copy of it being made first.
+struct MemberRef {
+  std::string_view name;
+  std::string_view data;
+};
+
 // Whether the member's data has the CRC the archive records for it. The
 // reader does not check CRCs itself; callers that care ask here.
 [[nodiscard]] bool crcMatches(const Entry& e);
@@ -40,6 +48,7 @@ struct Entry {
 // Writes the entries, stored, as an archive at path (through
 // writeFileAtomic, so a failed write leaves any old file as it was).
 [[nodiscard]] bool write(const std::string& path, const std::vector<Entry>& entries, std::string& err);
+[[nodiscard]] bool write(const std::string& path, const std::vector<MemberRef>& members, std::string& err);
 
 // Builds the archive bytes that write puts in the file. Fails, naming path,
 // when the entries do not fit the format (a member of 4 GiB or more, an

@@ -126,6 +126,18 @@ TEST(ZipWrite, PassesUnzipTestAndReadsBackInPython) {
   for (std::size_t i = 0; i < kSample.size(); ++i) EXPECT_EQ(test::slurp(dir / std::to_string(i)), kSample[i].data);
 }
 
+// Members written from references (bytes that stay where the caller keeps
+// them) make the very file the owned entries make.
+TEST(ZipWrite, ReferencesWriteTheSameFileAsEntries) {
+  TempDir dir;
+  std::vector<MemberRef> refs;
+  for (const Entry& e : kSample) refs.push_back(MemberRef{e.name, e.data});
+  std::string err;
+  ASSERT_TRUE(write(dir / "owned.zip", kSample, err)) << err;
+  ASSERT_TRUE(write(dir / "refs.zip", refs, err)) << err;
+  EXPECT_EQ(test::slurp(dir / "refs.zip"), test::slurp(dir / "owned.zip"));
+}
+
 // [reading our own] -----------------------------------------------------------
 
 TEST(ZipRead, RoundTripsWhatItWrites) {
