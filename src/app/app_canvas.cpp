@@ -400,7 +400,7 @@ void App::drawNode(const Node& n) {
   // The title lines' top is baseline - ascent; the body starts 0.45 lines below their end.
   float bodyTop = baseline - tm.ascent + titleH + 0.45f * bm.lineHeight;
   if (editHere && editBody) {
-    drawEditor(tx, bodyTop + tm.ascent, std::max(8.f, sw - 2 * pad), FaceSlot::Body);
+    drawEditor(tx, bodyTop + bm.ascent, std::max(8.f, sw - 2 * pad), FaceSlot::Body);
   } else {
     for (size_t i = 0; i < l.bodyLines.size(); ++i)
       drawText(FaceSlot::Body, l.bodyLines[i], tx, bodyTop + bm.ascent + i * bm.lineHeight,

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "app/files.h"
+#include "app/line_edit.h"
 #include "app/palette.h"
 
 namespace velku {
@@ -28,7 +30,7 @@ const char* const kHelp[][2] = {
     {"ctrl D / ctrl shift D", "attach a document / open one"},
     {"ctrl U / ctrl enter", "set a web link / follow it"},
     {"ctrl T", "tidy the subtree under the selection"},
-    {"middle-drag or space-drag", "pan the canvas"},
+    {"middle-drag or alt-drag", "pan the canvas"},
     {"wheel / ctrl wheel", "pan / zoom"},
     {"ctrl 0", "fit the whole map in the window"},
     {"arrows", "move between linked nodes"},
@@ -36,8 +38,8 @@ const char* const kHelp[][2] = {
     {"/ then n / N", "find, then next and previous"},
     {"ctrl Z / ctrl Y", "undo / redo"},
     {"ctrl P", "print to a PDF"},
-    {"ctrl shift Z", "zen mode, and the way back out"},
-    {":", "the command line -- :help lists it"},
+    {"F11", "zen mode, and the way back out"},
+    {":", "the command line and its words"},
 };
 
 std::string plural(size_t n, const char* one, const char* many) {
@@ -69,6 +71,66 @@ std::string countsText(const App& app) {
   return s;
 }
 
+// The hint at the right when no message is fresh.
+const char* hintText(const App& app) {
+  if (app.cfg.zen) return "zen -- F11 to leave";
+  // In a body Return breaks the line and Shift+Return keeps the text.
+  if (app.editing && app.editBody) return "shift enter to keep, esc to drop, enter for a new line";
+  if (app.editing) return "enter to keep, esc to drop, shift enter for a new line";
+  if (app.map.nodes.empty()) return "double-click the canvas to begin, F1 for help";
+  return "F1 help   /  find   :  commands";
+}
+
+// The mark a line feed shows as on the one-line command line: the return
+// symbol when the face has it, else the arrow most faces carry.
+const char* lineFeedMark(const App& app) {
+  if (app.text.glyphIndex(FaceSlot::Ui, 0x23CE)) return "\xE2\x8F\x8E";
+  if (app.text.glyphIndex(FaceSlot::Ui, 0x21B5)) return "\xE2\x86\xB5";
+  return "\\n";
+}
+
+// The longest start of s, cut at a character, that fits maxW with "..."
+// after it; s itself when it fits, and nothing when not even "..." does.
+std::string shortened(App& app, const std::string& s, float maxW) {
+  FaceSlot slot = FaceSlot::Ui;
+  if (app.textWidth(slot, s) <= maxW) return s;
+  if (app.textWidth(slot, "...") > maxW) return std::string();
+  std::vector<size_t> cuts;  // where each character begins
+  for (size_t i = 0; i < s.size(); i = nextChar(s, i)) cuts.push_back(i);
+  size_t lo = 0, hi = cuts.size() - 1;  // characters kept: lo fits, hi + 1 does not
+  while (lo < hi) {
+    size_t mid = (lo + hi + 1) / 2;
+    if (app.textWidth(slot, s.substr(0, cuts[mid]) + "...") <= maxW)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return s.substr(0, cuts[lo]) + "...";
+}
+
+// The command line's text from x on baseline y, with each line feed (a
+// pasted one, or one inside a link or label) drawn as a dim mark so the
+// line never breaks; returns where the text ends and sets caretX to where
+// byte cursor of s stands.
+float drawCommandText(App& app, std::string_view s, size_t cursor, float x, float y,
+                      float& caretX) {
+  const char* mark = lineFeedMark(app);
+  caretX = x;
+  size_t start = 0;
+  while (true) {
+    size_t brk = s.find_first_of("\r\n", start);
+    std::string_view piece = s.substr(start, brk == std::string_view::npos ? s.npos : brk - start);
+    if (cursor >= start && cursor <= start + piece.size())
+      caretX = x + app.textWidth(FaceSlot::Ui, piece.substr(0, cursor - start));
+    app.drawText(FaceSlot::Ui, piece, x, y, kVellum);
+    x += app.textWidth(FaceSlot::Ui, piece);
+    if (brk == std::string_view::npos) return x;
+    app.drawText(FaceSlot::Ui, mark, x, y, kDim);
+    x += app.textWidth(FaceSlot::Ui, mark);
+    start = brk + 1;
+  }
+}
+
 }  // namespace
 
 void App::drawStatus() {
@@ -84,29 +146,33 @@ void App::drawStatus() {
   float x0 = std::round(10 * ds);
   if (cmdOpen) {
     std::string line = std::string(1, cmdPrefix) + cmdText;
-    drawText(FaceSlot::Ui, line, x0, y, kVellum);
-    float cx = x0 + textWidth(FaceSlot::Ui, std::string_view(line).substr(0, 1 + cmdCursor));
+    float cx = x0;
+    float end = drawCommandText(*this, line, 1 + cmdCursor, x0, y, cx);
     flushGlyphs();
     fillRect(cx, y - ui.ascent, std::max(1.f, 1.5f * ds), ui.ascent + ui.descent, kCaret);
-    if (!cmdHint.empty())
-      drawText(FaceSlot::Ui, "  (" + cmdHint + ")", x0 + textWidth(FaceSlot::Ui, line), y, kDim);
+    if (!cmdHint.empty()) drawText(FaceSlot::Ui, "  (" + cmdHint + ")", end, y, kDim);
     flushGlyphs();
     return;
   }
-  std::string name = path.empty() ? "[no name]" : baseName(path);
-  if (map.dirty) name += " *";
-  drawText(FaceSlot::Ui, name, x0, y, kVellum);
-  drawText(FaceSlot::Ui, countsText(*this), x0 + textWidth(FaceSlot::Ui, name) + 16 * ds, y,
-           kBodyGrey);
-  std::string right = flash;
-  if (!fresh) {
-    right = cfg.zen            ? "zen -- ctrl shift Z to leave"
-            : editing          ? "enter to keep, esc to drop, shift enter for a new line"
-            : map.nodes.empty() ? "double-click the canvas to begin, F1 for help"
-                                : "F1 help   /  find   :  commands";
+  // The message at the right comes first; in a narrow window the counts
+  // give way to it, then the name is shortened.
+  std::string right = fresh ? flash : hintText(*this);
+  float rightX = std::max(x0, W - textWidth(FaceSlot::Ui, right) - 10 * ds);
+  drawText(FaceSlot::Ui, right, rightX, y, fresh ? kGold : kDim);
+  float gap = 16 * ds, room = rightX - gap - x0;
+  std::string dirty = map.dirty ? " *" : "";
+  std::string name = (path.empty() ? "[no name]" : baseName(path)) + dirty;
+  float nameW = textWidth(FaceSlot::Ui, name);
+  if (nameW > room) {
+    std::string kept = shortened(*this, name.substr(0, name.size() - dirty.size()),
+                                   room - textWidth(FaceSlot::Ui, dirty));
+    name = kept.empty() ? std::string() : kept + dirty;
+    nameW = textWidth(FaceSlot::Ui, name);
   }
-  drawText(FaceSlot::Ui, right, W - textWidth(FaceSlot::Ui, right) - 10 * ds, y,
-           fresh ? kGold : kDim);
+  drawText(FaceSlot::Ui, name, x0, y, kVellum);
+  std::string counts = countsText(*this);
+  if (nameW + gap + textWidth(FaceSlot::Ui, counts) <= room)
+    drawText(FaceSlot::Ui, counts, x0 + nameW + gap, y, kBodyGrey);
   flushGlyphs();
 }
 
@@ -139,18 +205,86 @@ float App::drawEditor(float x, float y, float w, FaceSlot slot) {
 }
 
 // ---- help screen ---------------------------------------------------------
+//
+// Two sections, the keys and the ":" words, each starting a column and
+// running on into more columns where the window is not tall enough. A
+// window too narrow for them at the usual row pitch gets tighter rows, and
+// then loses the last columns, so the text keeps a readable size.
+
+namespace {
+
+// One line of the help screen: a section heading or a row.
+struct HelpLine {
+  std::string what, does;
+  bool heading = false;
+};
+
+std::vector<HelpLine> helpLines() {
+  std::vector<HelpLine> lines{{"keys and the mouse", "", true}};
+  for (const auto& row : kHelp) lines.push_back({row[0], row[1]});
+  lines.push_back({"commands: type : then the word", "", true});
+  // A synonym (no help of its own) stands beside the word before it.
+  for (const CommandWord& w : commandWords()) {
+    if (*w.help || lines.back().heading)
+      lines.push_back({w.word, w.help});
+    else
+      lines.back().what += std::string(", ") + w.word;
+  }
+  return lines;
+}
+
+struct HelpColumn {
+  size_t first = 0, count = 0;  // a run of helpLines()
+  float whatW = 0, doesW = 0;
+
+  float width(float m) const { return whatW + m + doesW; }
+};
+
+// Columns of at most rows lines; each heading starts a column.
+std::vector<HelpColumn> flowHelp(App& app, const std::vector<HelpLine>& lines, size_t rows) {
+  std::vector<HelpColumn> cols;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (cols.empty() || cols.back().count >= rows || (lines[i].heading && cols.back().count > 0))
+      cols.push_back({i, 0, 0, 0});
+    HelpColumn& c = cols.back();
+    ++c.count;
+    if (lines[i].heading) continue;  // a heading may reach over the descriptions
+    c.whatW = std::max(c.whatW, app.textWidth(FaceSlot::Ui, lines[i].what));
+    c.doesW = std::max(c.doesW, app.textWidth(FaceSlot::Ui, lines[i].does));
+  }
+  return cols;
+}
+
+float panelWidth(const std::vector<HelpColumn>& cols, float m, float gap) {
+  float w = 2 * m + gap * (cols.size() - 1);
+  for (const HelpColumn& c : cols) w += c.width(m);
+  return w;
+}
+
+}  // namespace
 
 void App::drawHelp() {
   const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
   float ds = displayScale, W = static_cast<float>(viewW), H = static_cast<float>(viewH);
-  float keyW = 0, descW = 0;
-  for (const auto& row : kHelp) {
-    keyW = std::max(keyW, textWidth(FaceSlot::Ui, row[0]));
-    descW = std::max(descW, textWidth(FaceSlot::Ui, row[1]));
+  static const std::vector<HelpLine> lines = helpLines();
+  float m = 26 * ds, gap = 1.5f * m, r = 0;
+  std::vector<HelpColumn> cols;
+  for (float pitch : {5 * ds + ui.lineHeight, ds + ui.lineHeight}) {
+    r = pitch;
+    // One row is kept for the note that columns were left out.
+    float room = (H - menuBarH - 12 - 2.4f * m) / r - 1;
+    cols = flowHelp(*this, lines, static_cast<size_t>(std::max(2.f, room)));
+    if (panelWidth(cols, m, gap) <= W) break;
   }
-  float r = 5 * ds + ui.lineHeight, m = 26 * ds;
-  float pw = keyW + descW + 3 * m, ph = 23 * r + 2.4f * m;
-  float px = (W - pw) / 2, py = std::max((H - ph) / 2, menuBarH + 6);
+  bool cut = false;
+  while (cols.size() > 1 && panelWidth(cols, m, gap) > W) {
+    cols.pop_back();
+    cut = true;
+  }
+  size_t rows = cut ? 1 : 0;
+  for (const HelpColumn& c : cols) rows = std::max(rows, c.count + (cut ? 1 : 0));
+  float pw = panelWidth(cols, m, gap), ph = rows * r + 2.4f * m;
+  float px = std::max(0.f, (W - pw) / 2), py = std::max((H - ph) / 2, menuBarH + 6);
   fillRect(0, 0, W, H, Color{12, 11, 14, 183});
   fillRect(px, py, pw, ph, kPanel);
   Color edge{157, 52, 54, 204};
@@ -158,14 +292,21 @@ void App::drawHelp() {
   fillRect(px, py + ph - ds, pw, ds, edge);
   fillRect(px, py, ds, ph, edge);
   fillRect(px + pw - ds, py, ds, ph, edge);
-  float base = py + 0.9f * m + ui.ascent;
-  drawText(FaceSlot::Ui, "velku mapper -- what everything does", px + m, base, kGold);
-  base += 1.5f * r;
-  for (const auto& row : kHelp) {
-    drawText(FaceSlot::Ui, row[0], px + m, base, kEmber);
-    drawText(FaceSlot::Ui, row[1], px + 2 * m + keyW, base, kBodyGrey);
-    base += r;
+  float title = py + 0.9f * m + ui.ascent;
+  drawText(FaceSlot::Ui, "velku mapper -- what everything does", px + m, title, kGold);
+  float x = px + m;
+  for (const HelpColumn& c : cols) {
+    float base = title + 1.5f * r;
+    for (size_t i = c.first; i < c.first + c.count; ++i, base += r) {
+      const HelpLine& l = lines[i];
+      drawText(FaceSlot::Ui, l.what, x, base, l.heading ? kVellum : kEmber);
+      if (!l.heading) drawText(FaceSlot::Ui, l.does, x + c.whatW + m, base, kBodyGrey);
+    }
+    x += c.width(m) + gap;
   }
+  if (cut)
+    drawText(FaceSlot::Ui, "a larger window shows the rest", px + m, title + (rows + 0.5f) * r,
+             kDim);
   flushGlyphs();
 }
 
