@@ -41,7 +41,10 @@ void App::endStep(const std::string& label, bool withDocs) {
   if (step.withDocs) {
     // Nothing changes the store without asking for it at the start, so a
     // step that never took it has the store it began with.
-    step.docsBefore = pendingWithDocs ? std::move(pendingDocs) : map.docs;
+    if (pendingWithDocs)
+      step.docsBefore = std::move(pendingDocs);
+    else
+      step.docsBefore = map.docs;
     step.docsAfter = map.docs;
   }
   dropStep();
@@ -111,14 +114,14 @@ void App::doRedo() { replay(*this, false); }
 
 // Undo in the middle of an edit or a move would put back a state the open
 // step does not start from, and its later close would then record a change
-// across the jump. So the edit is kept and the move recorded first.
+// across the jump. So the edit is kept and the move recorded first; the move
+// ends there, since its start positions belong to the map before the jump.
 void App::settleStep() {
   commitEdit();
-  if (drag == DragMode::Move && dragMoved) {
-    endStep("move", false);
-    dragMoved = false;
-    drag = DragMode::None;
-  }
+  if (drag != DragMode::Move) return;
+  if (dragMoved) endStep("move", false);
+  dragMoved = false;
+  drag = DragMode::None;
 }
 
 // Everything that belongs to the open map: the editor's text must not land
