@@ -12,6 +12,15 @@ namespace {
 // "1 node" or "N nodes".
 std::string nodeCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " node" : " nodes"); }
 
+// The focused node once an open edit is committed (its text may change the
+// node's height), or null after saying that one is needed.
+const Node* focusedNode(App& app) {
+  app.commitEdit();
+  const Node* f = app.map.find(app.focus);
+  if (!f) app.setFlash("select a node first");
+  return f;
+}
+
 }  // namespace
 
 void App::createNode(float x, float y, NodeId parent, const std::string& label) {
@@ -26,19 +35,6 @@ void App::createNode(float x, float y, NodeId parent, const std::string& label) 
   beginEdit(id, false);
   editFresh = true;
 }
-
-namespace {
-
-// The focused node once an open edit is committed (its text may change the
-// node's height), or null after saying that one is needed.
-const Node* focusedNode(App& app) {
-  app.commitEdit();
-  const Node* f = app.map.find(app.focus);
-  if (!f) app.setFlash("select a node first");
-  return f;
-}
-
-}  // namespace
 
 void App::addSibling() {
   const Node* f = focusedNode(*this);
