@@ -99,6 +99,8 @@ void BM_Step10000(benchmark::State& state) {
     app.map.nodes[5000].x += 1;
     app.endStep("move", false);
   }
+  // Each step keeps the text twice; the history keeps up to 400 steps.
+  state.counters["text_MiB"] = double(app.map.serialize().size()) / (1 << 20);
 }
 
 // Undo and redo of one step on the 10000-node map: each reads the whole text
