@@ -78,6 +78,30 @@ void BM_Frame10000Fitted(benchmark::State& state) {
   state.counters["zoom"] = app.zoom;
 }
 
+// A key press on a 10,000-node map at zoom 1, handled and drawn: the
+// arrow keys walk between two neighbouring nodes, so every press changes
+// the focus and the frame.
+void BM_KeyToFrame10000AtZoom1(benchmark::State& state) {
+  App& app = *startApp();
+  app.map = makeMap(10000);
+  app.layouts.clear();
+  app.setZoom(1, -1, -1);
+  app.refreshHeights();
+  app.select(app.map.nodes[5050].id);
+  app.panX = app.map.nodes[5050].x - 400, app.panY = app.map.nodes[5050].y - 300;
+  warm(app);
+  SDL_Event e{};
+  e.type = SDL_EVENT_KEY_DOWN;
+  e.key.down = true;
+  bool right = true;
+  for (auto _ : state) {
+    e.key.key = right ? SDLK_RIGHT : SDLK_LEFT;
+    right = !right;
+    app.handle(e);
+    app.render();
+  }
+}
+
 void BM_Open10000(benchmark::State& state) {
   App& app = *startApp();
   Map m = makeMap(10000);
@@ -161,6 +185,7 @@ BENCHMARK(BM_DocumentSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Open10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToFrame10000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace velku

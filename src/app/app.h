@@ -2,7 +2,8 @@
 // text engine, the window and renderer and every piece of interface state.
 // Its methods live in files by concern:
 //   app_state.cpp     construction, shutdown, flash, main loop, initFonts
-//   app_input.cpp     event dispatch (close request, display scale, wheel, pan)
+//   app_input.cpp     event dispatch, pointer gestures, wheel, dropped files
+//   app_keys.cpp      the key map (as tables), text input, search, copy
 //   app_canvas.cpp    the frame: grid, links, nodes, glyph batch, zoom and fit
 //   app_layout.cpp    node layouts and text wrapping
 //   app_overlays.cpp  status line, editor box, help screen, startup mark
@@ -171,6 +172,16 @@ class App {
   // app_input.cpp
   void handle(const SDL_Event& e);
   void displayCheck();
+  void keepTextInput();  // text input on while the window has the keyboard
+  SDL_FPoint toWorld(float px, float py) const;  // a pixel of the window to the world
+  SDL_FPoint toScreen(float x, float y) const;   // a world point to its pixel
+
+  // app_keys.cpp
+  void onKey(SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods, bool down);
+  void onText(const char* typed);
+  void runSearch(const std::string& typed);  // the "/" line's Return
+  void copySelection();
+  void selectAll();  // every node not hidden by a collapsed ancestor
 
   // app_canvas.cpp
   void render();     // drawFrame, then present
@@ -261,6 +272,7 @@ class App {
   void askForFile(const std::string& action);  // the dialog for an action word
   void openDocument();                         // the focused node's first document
   void openLink(NodeId id);                    // the node's link
+  void attachFile(NodeId id, const std::string& file);  // embeds a file on the node
 };
 
 // window_start.cpp: SDL, the window and renderer; false with SDL's message.

@@ -20,7 +20,6 @@ void App::beginEdit(NodeId id, bool body) {
   editCursor = editBuf.size();
   select(id);
   beginStep(false);
-  SDL_StartTextInput(window);
 }
 
 // The step is opened here when none is: another action may have closed the
@@ -30,7 +29,6 @@ void App::commitEdit() {
   if (!editing) return;
   editing = false;
   editFresh = false;
-  SDL_StopTextInput(window);
   if (Node* n = map.find(editId)) {
     std::string& field = editBody ? n->body : n->title;
     if (field != editBuf) beginStep(false);
@@ -46,7 +44,6 @@ void App::commitEdit() {
 void App::cancelEdit() {
   if (!editing) return;
   editing = false;
-  SDL_StopTextInput(window);
   if (!(drag == DragMode::Move && dragMoved)) dropStep();
   bool fresh = editFresh;
   editFresh = false;

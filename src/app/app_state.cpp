@@ -30,6 +30,7 @@ bool App::flashFresh() const {
 }
 
 void App::run() {
+  keepTextInput();
   SDL_Event e;
   while (running) {
     bool handled = false;

@@ -128,7 +128,6 @@ void App::settleStep() {
 // in a node of the next map that has the same id, and an open step must not
 // record the old map's text as its before.
 void App::resetMapState() {
-  if (editing) SDL_StopTextInput(window);
   editing = false;
   editFresh = false;
   editBuf.clear();

@@ -106,6 +106,20 @@ bool capture(App& app, std::vector<std::uint8_t>& pixels, int& w, int& h) {
 
 }  // namespace
 
+namespace {
+
+// A script that sets the zoom itself keeps it in the shot; the map is then
+// centred at that zoom instead of fitted.
+bool choosesZoom(const std::string& script) {
+  for (std::string piece : scriptPieces(script)) {
+    piece.erase(0, std::min(piece.size(), piece.find_first_not_of(' ')));
+    if (piece == "zoomin" || piece == "zoomout" || piece.starts_with("set zoom")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int shotMode(App& app, const WindowOptions& o) {
   if (!o.mapPath.empty() && sameFile(o.shotPath, o.mapPath)) return fail(app, mapRefusal(o.mapPath));
   std::string err;
@@ -131,7 +145,9 @@ int shotMode(App& app, const WindowOptions& o) {
   }
   app.refreshHeights();
   if (!app.map.nodes.empty()) {
+    const float chosen = app.zoom;
     app.fitAll();
+    if (choosesZoom(o.script)) app.setZoom(chosen, -1, -1);
   } else {
     app.panX = -fw / 2.f / app.scale;
     app.panY = -fh / 2.f / app.scale;

@@ -85,8 +85,9 @@ class UnderXvfb : public ::testing::Test {
     if (display.empty()) GTEST_SKIP() << "no Xvfb";
   }
 
-  // Runs the editor with args until the close request ends it; the status.
-  int runAndClose(const std::vector<std::string>& args) {
+  // Runs the editor with args while the script in tests/app acts on it
+  // (by default the close request); the editor's exit status.
+  int runAndClose(const std::vector<std::string>& args, const char* script = "window_close.py") {
     std::vector<std::string> env = {"DISPLAY=" + display, "SDL_VIDEO_DRIVER=x11",
                                     "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
                                     // Mesa's GL driver leaves allocations behind in modules
@@ -95,8 +96,7 @@ class UnderXvfb : public ::testing::Test {
     std::vector<std::string> argv = {VELKU_BINARY_DIR "/velku-mapper"};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_t editor = spawn(argv, env);
-    pid_t closer = spawn({"python3", VELKU_SOURCE_DIR "/tests/app/window_close.py"},
-                         {"DISPLAY=" + display});
+    pid_t closer = spawn({"python3", std::string(VELKU_SOURCE_DIR "/tests/app/") + script}, {"DISPLAY=" + display});
     EXPECT_EQ(waitFor(closer), 0);
     return waitFor(editor);
   }
@@ -131,6 +131,27 @@ TEST_F(UnderXvfb, ZenAndNoSplashStayInTheSettings) {
   std::string cfg = settings();
   EXPECT_NE(cfg.find("\nzen = 1\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\nsplash = 0\n"), std::string::npos) << cfg;
+}
+
+// A person's session with real X key and pointer events: the saved file
+// holds what was typed, and the node dragged, undone and redone has moved.
+TEST_F(UnderXvfb, KeysAndPointerEditAMap) {
+  Map m;
+  m.title = "Session";
+  const NodeId root = m.add(100, 100, "Root", 208);
+  m.zoom = 1;
+  const std::string file = home + "/session.vkmap";
+  std::string err;
+  ASSERT_TRUE(m.save(file, err)) << err;
+  EXPECT_EQ(runAndClose({"--no-splash", file}, "window_session.py"), 0);
+  test::Outcome outline = test::runProgram({"--outline", file});
+  // Return after the child opened a sibling; Escape left it empty but
+  // kept it, since it hangs under the new node.
+  EXPECT_EQ(outline.out, "# Session\n\n- Root\n- Field notes\n  - Child\n  - (untitled)\n") << outline;
+  Map back;
+  ASSERT_TRUE(back.load(file, err)) << err;
+  EXPECT_FLOAT_EQ(back.find(root)->x, 200);
+  EXPECT_FLOAT_EQ(back.find(root)->y, 140);
 }
 
 }  // namespace
