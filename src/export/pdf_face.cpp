@@ -9,26 +9,14 @@
 
 #include <hb-subset.h>
 
+#include "text/fonts.h"
+
 namespace velku {
 namespace {
 
 bool fail(std::string& err, std::string message) {
   err = std::move(message);
   return false;
-}
-
-bool readFont(const std::string& path, std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::rewind(f);
-  if (size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  }
-  std::fclose(f);
-  return size > 0 && !bytes.empty();
 }
 
 bool startsWith(const std::string& bytes, std::string_view tag) {
@@ -94,7 +82,7 @@ bool Face::load(FT_Library library, const std::string& path, const char* res, st
                 std::string& err) {
   resName = res;
   psName = std::move(ps);
-  if (!readFont(path, bytes)) return fail(err, "cannot read font: " + path);
+  if (!readFontFile(path, bytes, err)) return false;
   if (startsWith(bytes, "ttcf")) {
     std::string single;
     if (!extractFirstFace(bytes, single, path, err)) return false;

@@ -6,9 +6,12 @@
 #include <SDL3/SDL_stdinc.h>
 
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <span>
 #include <utility>
+
+#include "zip/file.h"
 
 namespace velku {
 namespace {
@@ -113,6 +116,18 @@ std::string findSystemFont(bool mono) {
 }
 
 std::string findRuneFont() { return firstFile(runeFontCandidates()); }
+
+bool readFontFile(const std::string& path, std::string& bytes, std::string& err) {
+  std::error_code ec;
+  std::string ignored;
+  if (std::filesystem::status(path, ec).type() != std::filesystem::file_type::regular ||
+      !readWholeFile(path, bytes, ignored) || bytes.empty()) {
+    bytes.clear();
+    err = "cannot read font: " + path;
+    return false;
+  }
+  return true;
+}
 
 bool chooseFonts(const Config& cfg, FontPaths& out, std::string& err) {
   out.serif = cfg.serif_font.empty() ? findSystemFont(false) : cfg.serif_font;

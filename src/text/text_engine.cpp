@@ -15,7 +15,7 @@
 #include FT_MULTIPLE_MASTERS_H
 #include <hb.h>
 
-#include "map/map.h"
+#include "text/fonts.h"
 
 namespace velku {
 namespace {
@@ -235,12 +235,7 @@ bool TextEngine::loadFace(FaceSlot slot, const std::string& path, float pixelSiz
   FaceData& f = impl->faces[int(slot)];
   emptyFace(f);
   if (path.empty()) return fail(err, "no font file given");
-  bool ok = false;
-  f.bytes = readTextFile(path, ok);
-  if (!ok || f.bytes.empty()) {
-    f.bytes.clear();
-    return fail(err, "cannot read font: " + path);
-  }
+  if (!readFontFile(path, f.bytes, err)) return false;
   if (FT_New_Memory_Face(impl->library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
                          FT_Long(f.bytes.size()), 0, &f.ftFace)) {
     f.ftFace = nullptr;

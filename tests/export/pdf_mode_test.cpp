@@ -2,6 +2,8 @@
 // exact output lines and exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "helpers.h"
 #include "map/map.h"
 
@@ -30,7 +32,8 @@ class PdfMode : public testing::Test {
   // Runs the program with HOME and XDG_DATA_HOME inside the test's folder;
   // standard error goes to err.
   int velku(const std::string& args) {
-    const std::string command = "HOME=" + quote(dir.file("home")) +
+    // A run that waits forever fails after two minutes instead.
+    const std::string command = "timeout 120 env HOME=" + quote(dir.file("home")) +
                                 " XDG_DATA_HOME=" + quote(dir.file("xdg")) + " " +
                                 quote(std::string(VELKU_BINARY_DIR) + "/velku-mapper") + " " +
                                 args + " 2>" + quote(dir.file("stderr"));
@@ -84,13 +87,34 @@ TEST_F(PdfMode, UnreadableMapIsStatusOneBeforeMissingOutput) {
   EXPECT_EQ(err, "cannot read " + dir.file("none.vkmap") + "\n");
 }
 
-TEST_F(PdfMode, UnreadableFontIsStatusOneAndWritesNothing) {
-  test::writeFile(settings, "serif_font = /no/such/font.ttf\n");
+// What the serif_font setting names: a missing file, a folder, or a pipe
+// nobody writes to (reading it would wait forever).
+enum class FontPath { Missing, Folder, Pipe };
+
+class UnreadableFont : public PdfMode, public testing::WithParamInterface<FontPath> {};
+
+TEST_P(UnreadableFont, IsStatusOneAndWritesNothing) {
+  std::string font = "/no/such/font.ttf";
+  if (GetParam() == FontPath::Folder) {
+    font = dir.file("fonts.d");
+    std::filesystem::create_directories(font);
+  } else if (GetParam() == FontPath::Pipe) {
+    font = dir.file("font.fifo");
+    ASSERT_EQ(mkfifo(font.c_str(), 0600), 0);
+  }
+  test::writeFile(settings, "serif_font = " + font + "\n");
   EXPECT_EQ(velku("--pdf " + quote(mapPath) + " " + quote(pdfPath)), 1);
-  EXPECT_EQ(err, "cannot read font: /no/such/font.ttf\n");
+  EXPECT_EQ(err, "cannot read font: " + font + "\n");
   EXPECT_EQ(out, "");
   EXPECT_FALSE(std::filesystem::exists(pdfPath));
 }
+
+std::string pathName(const testing::TestParamInfo<FontPath>& info) {
+  return info.param == FontPath::Missing ? "Missing" : info.param == FontPath::Folder ? "Folder" : "Pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnreadableFont,
+                         testing::Values(FontPath::Missing, FontPath::Folder, FontPath::Pipe), pathName);
 
 }  // namespace
 }  // namespace velku

@@ -3,6 +3,8 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -79,12 +81,17 @@ const char* const kBitmapFont =
     "DWIDTH 6 0\nBBX 6 10 0 -2\nBITMAP\n00\n30\n48\n84\n84\nFC\n84\n84\n00\n00\nENDCHAR\n"
     "ENDFONT\n";
 
+// What stands at a failing font path besides a file: a folder, or a pipe
+// nobody writes to (reading it would wait forever).
+enum class Standing { File, Folder, Pipe };
+
 struct LoadFailure {
   const char* name;
   const char* file;      // written under the temporary root; null: not written
   const char* contents;
   float px;
   const char* message;   // the path is appended when it ends with ": "
+  Standing standing = Standing::File;
 };
 
 std::ostream& operator<<(std::ostream& os, const LoadFailure& f) { return os << f.name; }
@@ -97,6 +104,10 @@ TEST_P(EngineLoadFailure, ReportsAndEmptiesTheSlot) {
   std::string path;
   if (f.file) path = f.contents ? test::writeTemp(f.file, f.contents)
                                 : (test::tempRoot() / f.file).string();
+  if (f.standing == Standing::Folder) std::filesystem::create_directories(path);
+  if (f.standing == Standing::Pipe && !std::filesystem::exists(path)) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+  }
   std::string err;
   EXPECT_FALSE(text.loadFace(FaceSlot::Body, path, f.px, 400, err));
   std::string expected = f.message;
@@ -112,6 +123,8 @@ const LoadFailure kLoadFailures[] = {
     {"EmptyPath", nullptr, nullptr, 12, "no font file given"},
     {"MissingFile", "absent.ttf", nullptr, 12, "cannot read font: "},
     {"EmptyFile", "empty.ttf", "", 12, "cannot read font: "},
+    {"Folder", "fonts.d", nullptr, 12, "cannot read font: ", Standing::Folder},
+    {"Pipe", "font.fifo", nullptr, 12, "cannot read font: ", Standing::Pipe},
     {"NotAFont", "notes.ttf", "these are notes, not glyphs\n", 12, "not a usable font: "},
     {"SizeTheFontLacks", "fixed.bdf", kBitmapFont, 11.5f, "font does not support 12px"},
 };
