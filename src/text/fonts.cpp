@@ -72,10 +72,11 @@ std::string firstFile(const std::vector<std::string>& paths) {
   return "";
 }
 
+// An empty variable counts as unset, as a shell's "VAR=" leaves it.
 std::string homeFolder() {
-  const char* home = SDL_getenv("USERPROFILE");
-  if (!home) home = SDL_getenv("HOME");
-  return home ? home : "";
+  for (const char* name : {"USERPROFILE", "HOME"})
+    if (const char* home = SDL_getenv(name); home && *home) return home;
+  return "";
 }
 
 // Loads slot from the mono file, else from the serif one, at weight 400.

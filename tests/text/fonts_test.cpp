@@ -76,6 +76,15 @@ TEST(FindFont, HomeFaceComesBeforeTheSystemsAndUserProfileBeforeHome) {
   std::filesystem::remove_all(test::tempRoot() / "profile");
 }
 
+TEST(FindFont, AnEmptyUserProfileCountsAsUnset) {
+  std::string serif = test::writeTemp("home/Projects/morvath/fonts/TesnaFull.otf", "x");
+  const std::string empty;
+  setEnv("USERPROFILE", &empty);
+  EXPECT_EQ(findSystemFont(false), serif);
+  setEnv("USERPROFILE", nullptr);
+  std::filesystem::remove_all(test::tempRoot() / "home/Projects");
+}
+
 TEST(FindFont, AFolderIsNoFont) {
   std::filesystem::create_directories(test::tempRoot() / "home/Projects/morvath/fonts/TesnaMono.otf");
   std::string found = findSystemFont(true);
