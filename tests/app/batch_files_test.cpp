@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <random>
 #include <thread>
 
 #include "map/map.h"
@@ -20,14 +19,9 @@ using test::Outcome;
 using test::quote;
 using test::readFile;
 using test::runProgram;
+using test::randomBytes;
 using test::writeFile;
 
-std::string randomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = char(gen());
-  return s;
-}
 
 class BatchFiles : public testing::Test {
  protected:

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "map/map.h"
 #include "run_program.h"
@@ -16,14 +15,9 @@ using test::Outcome;
 using test::runProgram;
 
 using test::readFile;
+using test::randomBytes;
 using test::writeFile;
 
-std::string randomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = char(gen());
-  return s;
-}
 
 class Batch : public testing::Test {
  protected:

@@ -19,6 +19,8 @@ struct TempDir {
 };
 
 std::string readFile(const std::string& path);
+// n bytes of every value, the same for the same seed.
+std::string randomBytes(std::size_t n, unsigned seed);
 // Writes bytes to path, making its folders first.
 void writeFile(const std::string& path, const std::string& bytes);
 
