@@ -331,35 +331,29 @@ TEST(ShotMode, SplashShotShowsTheMark) {
 
 // ---- the script ----------------------------------------------------------
 
-TEST(ShotScript, EchoesEachPieceAndSkipsEmptyOnes) {
-  Home home;
-  Map m = rowOfNodes({0, 300, 600, 900});
-  std::string map = home.saveMap(m, "four.vkmap");
-  std::string png = home.dir + "/s.png";
-  auto r = runProgram({"--shot", png, "--do", "select 3 4;;fit;  bogus x;select 9", map},
-                      home.dir, home.env());
-  ASSERT_EQ(r.status, 0) << r;
-  EXPECT_NE(r.err.find("select -> 2\n"
-                       ": fit                    -> opened four.vkmap -- 4 nodes\n"
-                       ": bogus x                -> no such command: bogus (:help)\n"
-                       "select -> 0\n"),
-            std::string::npos)
-      << r.err;
-}
-
-TEST(ShotScript, UndoAndRedoEchoTheirMessageAndCancelNothing) {
-  Home home;
-  Map m = rowOfNodes({0, 300});
-  std::string map = home.saveMap(m, "two.vkmap");
-  std::string png = home.dir + "/u.png";
-  auto r = runProgram({"--shot", png, "--do", "undo;select 1;accent gold;undo;cancel;redo;redo", map},
-                      home.dir, home.env());
-  ASSERT_EQ(r.status, 0) << r;
-  EXPECT_NE(r.err.find("nothing to undo\nselect -> 1\n"
-                       ": accent gold            -> accent gold\n"
-                       "undid accent\nredid accent\nnothing to redo\n"),
-            std::string::npos)
-      << r.err;
+// Each script runs on a map of four nodes in a row; its echo on standard
+// error must hold the expected lines in order.
+TEST(ShotScript, EchoesEachPiece) {
+  const char* const cases[][3] = {
+      {"empty pieces are skipped", "select 3 4;;fit;  bogus x;select 9",
+       "select -> 2\n"
+       ": fit                    -> opened four.vkmap -- 4 nodes\n"
+       ": bogus x                -> no such command: bogus (:help)\n"
+       "select -> 0\n"},
+      {"undo and redo echo their message, cancel nothing", "undo;select 1;accent gold;undo;cancel;redo;redo",
+       "nothing to undo\nselect -> 1\n"
+       ": accent gold            -> accent gold\n"
+       "undid accent\nredid accent\nnothing to redo\n"},
+  };
+  for (const auto& [name, script, echo] : cases) {
+    SCOPED_TRACE(name);
+    Home home;
+    Map m = rowOfNodes({0, 300, 600, 900});
+    std::string map = home.saveMap(m, "four.vkmap");
+    auto r = runProgram({"--shot", home.dir + "/s.png", "--do", script, map}, home.dir, home.env());
+    ASSERT_EQ(r.status, 0) << r;
+    EXPECT_NE(r.err.find(echo), std::string::npos) << r.err;
+  }
 }
 
 TEST(ShotMode, UnwritablePathFailsWithStatusOne) {
