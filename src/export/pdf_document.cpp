@@ -48,35 +48,58 @@ void numberPages(PrintJob& job) {
 
 constexpr float boundsRoom = 12;  // map units around the nodes on the plate
 
+// Pages across and down at the job's scale, each at least 1; false when
+// they are more than kMostPlatePages together. Counted in double precision,
+// as a wide map at a fixed scale may need more pages than an int holds.
+bool fitsGrid(PrintJob& job) {
+  const double across = std::max(1.0, std::ceil(job.bw * job.s / job.uw - 0.001));
+  const double down = std::max(1.0, std::ceil(job.bh * job.s / job.ph - 0.001));
+  if (!(across * down <= kMostPlatePages)) return false;
+  job.cols = static_cast<int>(across);
+  job.rows = static_cast<int>(down);
+  return true;
+}
+
+// The plate's scale and grid. The ceilings are of the single-precision
+// quotient; the small subtraction keeps an exact fit on one page.
+void setGrid(PrintJob& job) {
+  const PdfOptions& o = job.opt;
+  job.s = o.fit ? static_cast<float>(std::min(1.6, std::min(job.ph / job.bh, job.uw / job.bw)))
+                : o.plateScale;
+  job.s = std::max(0.02f, job.s);
+  if (!o.plate) return;
+  // Too many pages: the scale shrinks until the grid holds no more than the
+  // most (as the scale nears 0 the grid nears one page).
+  while (!fitsGrid(job)) {
+    const double pages = std::ceil(job.bw * job.s / job.uw) * std::ceil(job.bh * job.s / job.ph);
+    job.s = static_cast<float>(job.s * std::min(0.95, std::sqrt(kMostPlatePages / pages)));
+  }
+}
+
 void setGeometry(PrintJob& job) {
   const PdfOptions& o = job.opt;
-  float left, top, right, bottom;
+  double left, top, right, bottom;
   job.map.bounds(left, top, right, bottom);
   job.ox = left - boundsRoom;
   job.oy = top - boundsRoom;
-  job.bw = std::max(1.0f, right + boundsRoom - job.ox);
-  job.bh = std::max(1.0f, bottom + boundsRoom - job.oy);
+  job.bw = std::max(1.0, right + boundsRoom - job.ox);
+  job.bh = std::max(1.0, bottom + boundsRoom - job.oy);
   job.W = o.a4 ? 595.28f : 612;
   job.H = o.a4 ? 841.89f : 792;
   job.m = o.marginPt;
   job.f = o.pageNumbers ? 18 : 0;
   bool swap = o.landscape;
   if (o.autoOrient && o.plate) {
-    const float r = job.hd + job.f, uw = job.W - 2 * job.m, uh = job.H - 2 * job.m;
-    const float portrait = std::min((uh - r) / job.bh, uw / job.bw);
-    const float landscape = std::min((uw - r) / job.bh, uh / job.bw);
+    const double r = job.hd + job.f, uw = job.W - 2 * job.m, uh = job.H - 2 * job.m;
+    const double portrait = std::min((uh - r) / job.bh, uw / job.bw);
+    const double landscape = std::min((uw - r) / job.bh, uh / job.bw);
     swap = landscape > portrait;
   }
   if (swap) std::swap(job.W, job.H);
   job.uw = job.W - 2 * job.m;
   job.top = job.H - job.m - job.hd;
   job.ph = job.H - 2 * job.m - job.hd - job.f;
-  job.s = o.fit ? std::min(1.6f, std::min(job.ph / job.bh, job.uw / job.bw)) : o.plateScale;
-  job.s = std::max(0.02f, job.s);
-  if (o.plate) {
-    job.cols = std::max(1, static_cast<int>(std::ceil(job.bw * job.s / job.uw - 0.001f)));
-    job.rows = std::max(1, static_cast<int>(std::ceil(job.bh * job.s / job.ph - 0.001f)));
-  }
+  setGrid(job);
 }
 
 // [assembly] ---------------------------------------------------------------

@@ -1,15 +1,28 @@
 // Pen: path, paint and text operators of a page's content stream.
 #include "export/pdf_pen.h"
 
+#include <algorithm>
+
 namespace velku {
 
 std::string rgb(Color c) {
   return fmt(c.r / 255.0f) + " " + fmt(c.g / 255.0f) + " " + fmt(c.b / 255.0f);
 }
 
+namespace {
+
+// No number on a page goes past this: far beyond any paper, and within what
+// every reader takes (an integer past 32 bits, as a node at 1e21 would give,
+// is an error to qpdf).
+constexpr float kFarthest = 1e7f;
+
+float onPaper(float v) { return std::clamp(v, -kFarthest, kFarthest); }
+
+}  // namespace
+
 void Pen::numbers(std::initializer_list<float> values, std::string_view op) {
   for (float v : values) {
-    appendFmt(out, v);
+    appendFmt(out, onPaper(v));
     out += ' ';
   }
   out += op;
@@ -49,7 +62,7 @@ void Pen::text(Face& face, float size, float x, float y, std::string_view text, 
   const PdfRun run = face.shape(text);
   if (run.tj.empty()) return;
   out += "BT\n" + rgb(c) + " rg\n/" + face.resName + " ";
-  appendFmt(out, size);
+  appendFmt(out, onPaper(size));
   out += " Tf\n1 0 0 1 ";
   numbers({x, y}, "Tm");
   out += '[' + run.tj + "] TJ\nET\n";

@@ -5,6 +5,7 @@
 //   [links]  drawLink
 //   [pages]  drawPlatePage, drawPlatePages
 #include <algorithm>
+#include <cmath>
 
 #include "export/pdf_print.h"
 #include "map/layout.h"
@@ -131,9 +132,9 @@ void drawCardText(Pen& pen, PrintJob& job, const Sizes& z, const Card& card, flo
 void drawCard(Pen& pen, PrintJob& job, const Sizes& z, const Card& card, float tx, float ty) {
   const PdfOptions& o = job.opt;
   const Node& n = *card.node;
-  const float left = tx + (n.x - job.ox) * job.s;
+  const float left = tx + job.plateX(n.x);
   const float right = left + card.width;
-  const float top = ty - (n.y - job.oy) * job.s;
+  const float top = ty - job.plateY(n.y);
   const float bottom = top - card.height;
   if (right < job.m - 4 || left > job.W - job.m + 4 || top < job.top - job.ph - 4 ||
       bottom > job.top + 4)
@@ -152,15 +153,22 @@ void drawCard(Pen& pen, PrintJob& job, const Sizes& z, const Card& card, float t
 
 // [links] ------------------------------------------------------------------
 
-void drawLink(Pen& pen, PrintJob& job, const Sizes& z, const Edge& e, float tx, float ty) {
+// The curve of a link whose two ends are printed; false for any other link.
+bool printedLink(const PrintJob& job, const Edge& e, EdgeGeom& g) {
   const Node* from = job.map.find(e.from);
   const Node* to = job.map.find(e.to);
   if (!from || !to || job.hidden[job.map.indexOf(e.from)] || job.hidden[job.map.indexOf(e.to)])
-    return;
+    return false;
+  g = edgeGeom(*from, *to, true);
+  return true;
+}
+
+void drawLink(Pen& pen, PrintJob& job, const Sizes& z, const Edge& e, float tx, float ty) {
+  EdgeGeom g;
+  if (!printedLink(job, e, g)) return;
   const PdfOptions& o = job.opt;
-  const EdgeGeom g = edgeGeom(*from, *to, true);
-  auto X = [&](float x) { return tx + (x - job.ox) * job.s; };
-  auto Y = [&](float y) { return ty - (y - job.oy) * job.s; };
+  auto X = [&](float x) { return tx + job.plateX(x); };
+  auto Y = [&](float y) { return ty - job.plateY(y); };
   if (e.dashed)
     pen.dashed();
   else
@@ -189,6 +197,78 @@ void drawLink(Pen& pen, PrintJob& job, const Sizes& z, const Edge& e, float tx, 
 }
 
 // [pages] ------------------------------------------------------------------
+
+// Which plate pages hold something. Pages keep their place in the grid
+// (and their number, "plate n of N"); those that no card and no stretch of
+// a link reaches are left out, so one far-off node does not print the empty
+// pages between it and the rest.
+class Occupied {
+ public:
+  explicit Occupied(const PrintJob& job)
+      : job_(job), used_(static_cast<std::size_t>(job.cols) * job.rows, 0) {}
+
+  // Marks the pages a box reaches; x0, y0, x1, y1 in points from the
+  // plate's top left corner, y down.
+  void mark(float x0, float y0, float x1, float y1) {
+    const int c1 = place(x1, job_.uw, job_.cols), r1 = place(y1, job_.ph, job_.rows);
+    for (int r = place(y0, job_.ph, job_.rows); r <= r1; ++r)
+      for (int c = place(x0, job_.uw, job_.cols); c <= c1; ++c) used_[index(r, c)] = 1;
+    any_ = true;
+  }
+  // A page to print: one that holds something, or the first when none does
+  // (an empty map still prints its plate).
+  bool printed(int r, int c) const {
+    return used_[index(r, c)] || (r == 0 && c == 0 && !any_);
+  }
+
+ private:
+  std::size_t index(int r, int c) const { return static_cast<std::size_t>(r) * job_.cols + c; }
+  // The page across (or down) that a distance falls on, held to the grid.
+  static int place(float v, float size, int count) {
+    const double i = std::floor(static_cast<double>(v) / size);
+    if (!(i > 0)) return 0;
+    return i >= count - 1 ? count - 1 : static_cast<int>(i);
+  }
+
+  const PrintJob& job_;
+  std::vector<char> used_;
+  bool any_ = false;
+};
+
+void markCard(Occupied& used, const PrintJob& job, const Card& card) {
+  const float x = job.plateX(card.node->x), y = job.plateY(card.node->y);
+  used.mark(x, y, x + card.width, y + card.height);
+}
+
+// A link's curve as a chain of short chords, each marking the pages its box
+// reaches (widened by the line and the arrow head), and its label's box.
+void markLink(Occupied& used, PrintJob& job, const Sizes& z, const Edge& e) {
+  EdgeGeom g;
+  if (!printedLink(job, e, g)) return;
+  const float px[4] = {job.plateX(g.x0), job.plateX(g.c1x), job.plateX(g.c2x), job.plateX(g.x1)};
+  const float py[4] = {job.plateY(g.y0), job.plateY(g.c1y), job.plateY(g.c2y), job.plateY(g.y1)};
+  double length = 0;
+  for (int i = 0; i < 3; ++i) length += std::hypot(px[i + 1] - px[i], py[i + 1] - py[i]);
+  const double step = std::min(job.uw, job.ph) / 4;
+  const int n = step > 0 ? static_cast<int>(std::clamp(std::ceil(length / step), 1.0, 10000.0)) : 1;
+  const float reach = std::max(z.lw, z.al);
+  auto at = [&](const float* v, float t) {
+    const float u = 1 - t;
+    return u * u * u * v[0] + 3 * u * u * t * v[1] + 3 * u * t * t * v[2] + t * t * t * v[3];
+  };
+  float x0 = px[0], y0 = py[0];
+  for (int i = 1; i <= n; ++i) {
+    const float t = static_cast<float>(i) / n, x1 = at(px, t), y1 = at(py, t);
+    used.mark(std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
+              std::max(y0, y1) + reach);
+    x0 = x1, y0 = y1;
+  }
+  if (z.bs >= smallestBody && !e.label.empty()) {
+    const float w = textWidth(job.f2, z.bs, e.label);
+    const float mx = (px[0] + px[3]) / 2, my = (py[0] + py[3]) / 2;
+    used.mark(mx - w / 2 - 2, my - z.bs - 1, mx + w / 2 + 2, my + 2);
+  }
+}
 
 void drawPlatePage(PrintJob& job, const Sizes& z, const std::vector<Card>& cards, int r, int c) {
   Pen pen;
@@ -220,8 +300,12 @@ void drawPlatePages(PrintJob& job) {
   std::vector<Card> cards;
   for (std::size_t i = 0; i < job.map.nodes.size(); ++i)
     if (!job.hidden[i]) cards.push_back(measureCard(job, z, job.map.nodes[i]));
+  Occupied used(job);
+  for (const Card& card : cards) markCard(used, job, card);
+  for (const Edge& e : job.map.edges) markLink(used, job, z, e);
   for (int r = 0; r < job.rows; ++r)
-    for (int c = 0; c < job.cols; ++c) drawPlatePage(job, z, cards, r, c);
+    for (int c = 0; c < job.cols; ++c)
+      if (used.printed(r, c)) drawPlatePage(job, z, cards, r, c);
 }
 
 }  // namespace velku

@@ -30,13 +30,24 @@ struct PrintJob {
   float hd = 22;           // room of the page header
   float top = 0;           // top of the drawing area
   float ph = 0;            // plate height
-  float ox = 0, oy = 0;    // map point at the top left of the first plate page
-  float bw = 1, bh = 1;    // map bounds plus 12 units on every side
+  // The map's box in double precision: nodes may lie anywhere a float
+  // reaches, and the box's size may pass a float's range.
+  double ox = 0, oy = 0;   // map point at the top left of the first plate page
+  double bw = 1, bh = 1;   // map bounds plus 12 units on every side
   float s = 1;             // plate scale, points per map unit
   int cols = 0, rows = 0;  // plate pages across and down
 
   std::vector<std::string> pages;  // content streams, in page order
+
+  // A map point's distance in points from the plate's left edge and down
+  // from its top: within the grid for every node, whatever the map holds.
+  float plateX(float x) const { return static_cast<float>((x - ox) * s); }
+  float plateY(float y) const { return static_cast<float>((y - oy) * s); }
 };
+
+// No print has more plate pages than this: a map spread wider is printed at
+// a smaller scale instead.
+inline constexpr int kMostPlatePages = 500;
 
 void drawBackground(Pen& pen, const PrintJob& job);
 void drawHeader(Pen& pen, PrintJob& job, std::string_view text);

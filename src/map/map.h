@@ -150,6 +150,9 @@ struct Map {
   NodeId hitVisible(float x, float y) const;
   std::vector<NodeId> within(float x0, float y0, float x1, float y1) const;
   void bounds(float& left, float& top, float& right, float& bottom) const;
+  // The same box in double precision: x + w of a node far out may pass the
+  // largest float, and a box spanning such nodes stays finite here.
+  void bounds(double& left, double& top, double& right, double& bottom) const;
   std::vector<NodeId> roots() const;
   std::vector<NodeId> childrenOf(NodeId id) const;
   std::vector<NodeId> parentsOf(NodeId id) const;

@@ -5,6 +5,7 @@
 // visibility pass costs the depth of the tree per node, not a scan of all
 // links per step.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unordered_set>
 
@@ -82,23 +83,36 @@ std::vector<NodeId> Map::within(float x0, float y0, float x1, float y1) const {
   return out;
 }
 
-void Map::bounds(float& left, float& top, float& right, float& bottom) const {
+void Map::bounds(double& left, double& top, double& right, double& bottom) const {
   std::vector<bool> hidden = hiddenMask();
   bool any = false;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (hidden[i]) continue;
     const Node& n = nodes[i];
+    const double x = n.x, y = n.y, r = x + n.w, b = y + n.h;
     if (!any) {
-      left = n.x, top = n.y, right = n.x + n.w, bottom = n.y + n.h;
+      left = x, top = y, right = r, bottom = b;
       any = true;
       continue;
     }
-    left = std::min(left, n.x);
-    top = std::min(top, n.y);
-    right = std::max(right, n.x + n.w);
-    bottom = std::max(bottom, n.y + n.h);
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, r);
+    bottom = std::max(bottom, b);
   }
   if (!any) left = 0, top = 0, right = 1, bottom = 1;
+}
+
+void Map::bounds(float& left, float& top, float& right, float& bottom) const {
+  double l, t, r, b;
+  bounds(l, t, r, b);
+  // A right or bottom edge past the largest float becomes infinity, as the
+  // sum in single precision would.
+  auto single = [](double v) {
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v)
+                                                             : std::copysign(HUGE_VALF, v);
+  };
+  left = single(l), top = single(t), right = single(r), bottom = single(b);
 }
 
 std::vector<NodeId> Map::roots() const {

@@ -65,9 +65,10 @@ struct Word {
   double xMin, yMin, xMax, yMax;
 };
 
-std::vector<Word> words(const std::string& path) {
+std::vector<Word> words(const std::string& path, int page = 0) {
   std::string out;
-  run("pdftotext -bbox -enc UTF-8 " + quote(path) + " -", out);
+  const std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+  run("pdftotext -bbox -enc UTF-8" + range + " " + quote(path) + " -", out);
   std::vector<Word> result;
   for (std::size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
     auto number = [&](const char* key) {
@@ -190,16 +191,79 @@ TEST_F(PrintedMap, PlateGridNumbersItsPagesAndClipsStraddlingCards) {
   o.autoOrient = false;  // Letter landscape: 720 x 500 points of plate per page
   o.outline = false;
   print(map, o);
-  ASSERT_EQ(pages(), 6);
-  for (int p = 1; p <= 6; ++p)
-    EXPECT_NE(text(p).find("plate " + std::to_string(p) + " of 6"), std::string::npos) << p;
+  // Plates 3, 4 and 5 hold nothing and are left out; the others keep their
+  // place in the grid.
+  ASSERT_EQ(pages(), 3);
+  EXPECT_NE(text(1).find("plate 1 of 6"), std::string::npos) << text(1);
+  EXPECT_NE(text(2).find("plate 2 of 6"), std::string::npos) << text(2);
+  EXPECT_NE(text(3).find("plate 6 of 6"), std::string::npos) << text(3);
   EXPECT_NE(text(1).find("North west"), std::string::npos);
-  EXPECT_NE(text(6).find("South east"), std::string::npos);
+  EXPECT_NE(text(3).find("South east"), std::string::npos);
   // The straddling card, map x 650 to 858, reaches 136 points into plate 2
   // and is cut at its left margin; its top edge is at 242 points.
   EXPECT_EQ(pixel(path, 2, 40, 612 - 220), (Rgb{236, 228, 212}));
   EXPECT_EQ(pixel(path, 2, 30, 612 - 220), (Rgb{245, 239, 226}));
   EXPECT_EQ(pixel(path, 1, 700, 612 - 220), (Rgb{236, 228, 212}));
+}
+
+// The plate number of every printed plate page, in page order.
+std::vector<std::string> plateNumbers(const std::string& all) {
+  std::vector<std::string> found;
+  for (std::size_t at = all.find("plate "); at != std::string::npos; at = all.find("plate ", at + 1))
+    found.push_back(all.substr(at, all.find('\n', at) - at));
+  return found;
+}
+
+TEST_F(PrintedMap, OneFarNodePrintsTheTwoPlatesThatHoldSomething) {
+  Map map;
+  map.add(0, 0, "Here", 208);
+  map.add(1e9f, 0, "Far away", 208);
+  PdfOptions o = fonts();
+  o.outline = false;
+  print(map, o);
+  // At the smallest fitted scale the map would need 27,779 pages across; the
+  // grid is held to 500 at most by a smaller scale, and only its two ends
+  // hold anything.
+  const std::vector<std::string> plates = plateNumbers(text());
+  ASSERT_EQ(pages(), 2);
+  ASSERT_EQ(plates.size(), 2u);
+  EXPECT_EQ(plates[0].rfind("plate 1 of ", 0), 0u) << plates[0];
+  const std::string total = plates[0].substr(11);
+  EXPECT_LE(std::stoi(total), 500);
+  EXPECT_GT(std::stoi(total), 400);
+  EXPECT_EQ(plates[1], "plate " + total + " of " + total);
+}
+
+TEST_F(PrintedMap, ALinkKeepsThePagesItCrosses) {
+  Map map;
+  const NodeId here = map.add(0, 0, "Here", 208);
+  const NodeId there = map.add(3000, 0, "There", 208);
+  map.add(0, 1400, "Below", 208);
+  ASSERT_TRUE(map.connect(here, there, ""));
+  PdfOptions o = fonts();
+  o.fit = false;
+  o.autoOrient = false;  // Letter landscape: 720 x 500 points of plate per page
+  o.outline = false;
+  print(map, o);
+  // 5 pages across and 3 down: the link runs along the first row, the lone
+  // node sits at the start of the third; the pages beneath the link and
+  // beside the lone node hold nothing.
+  EXPECT_EQ(plateNumbers(text()),
+            (std::vector<std::string>{"plate 1 of 15", "plate 2 of 15", "plate 3 of 15",
+                                      "plate 4 of 15", "plate 5 of 15", "plate 11 of 15"}));
+}
+
+TEST_F(PrintedMap, NumbersFarOutStayWithinWhatReadersTake) {
+  Map map;
+  map.add(0, 0, "Here", 208);
+  map.add(1e21f, -1e21f, "Far", 208);
+  map.add(-3e38f, 3e38f, "Farther", 3e38f);
+  ASSERT_TRUE(map.connect(1, 2, "a label"));
+  PdfOptions o = fonts();
+  o.titleSize = 1e38f;
+  o.bodySize = 1e38f;
+  print(map, o);  // qpdf finds no errors
+  EXPECT_LE(pages(), 500 + 2);
 }
 
 TEST_F(PrintedMap, SmallScaleShowsTitlesOnly) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "map/map.h"
 
 namespace velku {
@@ -60,6 +62,21 @@ TEST(MapBounds, CoversVisibleNodesOnly) {
   EXPECT_EQ(std::vector<float>({l, t, r, b}), std::vector<float>({0, 0, 1, 1}));
   Map{}.bounds(l, t, r, b);
   EXPECT_EQ(std::vector<float>({l, t, r, b}), std::vector<float>({0, 0, 1, 1}));
+}
+
+TEST(MapBounds, FarNodesStayFiniteInDoublePrecision) {
+  Map m;
+  m.add(-3e38f, -3e38f, "", 3e38f);
+  m.add(3e38f, 3e38f, "", 3e38f);
+  m.nodes[1].h = 3e38f;
+  double l, t, r, b;
+  m.bounds(l, t, r, b);
+  EXPECT_EQ(std::vector<double>({l, t, r, b}),
+            std::vector<double>({-3e38f, -3e38f, double(3e38f) + 3e38f, double(3e38f) + 3e38f}));
+  float fl, ft, fr, fb;
+  m.bounds(fl, ft, fr, fb);
+  EXPECT_EQ(fl, -3e38f);
+  EXPECT_EQ(fr, HUGE_VALF);  // as the sum in single precision gives
 }
 
 TEST(MapStructure, RootsChildrenAndParents) {
