@@ -79,6 +79,12 @@ class OutlinePages {
   void roomFor() {
     if (y_ < job_.m + job_.f && y_ < job_.top - ts_) startPage();
   }
+  // Starts a new page when a block of lines, step apart, would run into the
+  // bottom room here but fits whole on a fresh page.
+  void keepTogether(std::size_t lines, float step) {
+    const float span = (lines - 1) * step, fresh = job_.top - ts_, floor = job_.m + job_.f;
+    if (lines > 0 && y_ - span < floor && y_ < fresh && fresh - span >= floor) startPage();
+  }
   void line(Face& face, float size, float x, std::string_view text, Color c, float step) {
     roomFor();
     pen_.text(face, size, x, y_, text, c);
@@ -112,8 +118,12 @@ void OutlinePages::entry(const Node& n, int depth) {
   pen_.fill(depth == 0 ? o_.oxblood : o_.line);
   for (const std::string& t : title) line(job_.f1, ts_, m + i, t, o_.ink, 1.3f * ts_);
   for (const std::string& b : body) line(job_.f2, bs_, m + i + 6, b, o_.muted, 1.28f * bs_);
-  if (!n.link.empty()) line(job_.f2, bs_, m + i + 6, n.link, o_.oxblood, 1.28f * bs_);
-  for (const std::string& d : n.docs) line(job_.f2, bs_, m + i + 6, "-- " + d, o_.oxblood, 1.28f * bs_);
+  // Links and file names are long words: they are cut to the column.
+  for (const std::string& l : wrap(job_.f2, bs_, n.link, a - 6, true))
+    line(job_.f2, bs_, m + i + 6, l, o_.oxblood, 1.28f * bs_);
+  for (const std::string& d : n.docs)
+    for (const std::string& l : wrap(job_.f2, bs_, "-- " + d, a - 6, true))
+      line(job_.f2, bs_, m + i + 6, l, o_.oxblood, 1.28f * bs_);
   // A full page is left as it is: the next line starts a new one, so the
   // last entry never leaves an empty page behind.
   y_ -= 0.5f * ts_;
@@ -131,11 +141,17 @@ void OutlinePages::docList() {
     for (const Node& n : map.nodes)
       if (std::find(n.docs.begin(), n.docs.end(), d.name) != n.docs.end()) owner = n.title;
     const std::string size = sizeText(d.bytes.size());
+    const float sizeW = textWidth(job_.f2, bs_, size);
+    // The name keeps clear of its size; one row's lines stay on one page.
+    std::vector<std::string> names = wrap(job_.f2, bs_, d.name, c_ - sizeW - bs_, true);
+    if (names.empty()) names.emplace_back();
+    const std::vector<std::string> owners =
+        owner.empty() ? std::vector<std::string>{} : wrap(job_.f2, bs_, "on " + owner, c_ - 10, true);
+    keepTogether(names.size() + owners.size(), 1.25f * bs_);
     roomFor();
-    pen_.text(job_.f2, bs_, m, y_, d.name, o_.ink);
-    pen_.text(job_.f2, bs_, m + c_ - textWidth(job_.f2, bs_, size), y_, size, o_.muted);
-    y_ -= 1.25f * bs_;
-    if (!owner.empty()) line(job_.f2, bs_, m + 10, "on " + owner, o_.muted, 1.25f * bs_);
+    pen_.text(job_.f2, bs_, m + c_ - sizeW, y_, size, o_.muted);
+    for (const std::string& l : names) line(job_.f2, bs_, m, l, o_.ink, 1.25f * bs_);
+    for (const std::string& l : owners) line(job_.f2, bs_, m + 10, l, o_.muted, 1.25f * bs_);
     y_ -= 0.4f * bs_;
   }
 }

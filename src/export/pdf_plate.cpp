@@ -16,7 +16,44 @@ namespace velku {
 
 namespace {
 
-void wrapParagraph(Face& face, float size, std::string_view para, float width,
+// The longest head of a word, cut between characters, that fits width
+// after lead (the start of a line, or nothing): its length in bytes, 0 when
+// not even one character fits.
+std::size_t fittingHead(Face& face, float size, const std::string& lead, std::string_view word,
+                        float width) {
+  std::vector<std::size_t> ends;  // byte offset after each character
+  for (std::size_t i = 1; i <= word.size(); ++i)
+    if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) ends.push_back(i);
+  std::size_t lo = 0, hi = ends.size();  // ends[0, lo) fit; ends[hi, end) do not
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (textWidth(face, size, lead + std::string(word.substr(0, ends[mid]))) <= width)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? 0 : ends[lo - 1];
+}
+
+// Starts a line with word; when breaking words, a word wider than the line
+// gives its heads lines of their own (one character at least) and the line
+// goes on with its tail.
+std::string startLine(Face& face, float size, std::string_view word, float width, bool breakWords,
+                      std::vector<std::string>& lines) {
+  while (breakWords && textWidth(face, size, word) > width) {
+    std::size_t head = fittingHead(face, size, "", word, width);
+    if (head == 0) {  // not even one character fits: one character a line
+      head = 1;
+      while (head < word.size() && (static_cast<unsigned char>(word[head]) & 0xC0) == 0x80) ++head;
+    }
+    if (head >= word.size()) break;
+    lines.emplace_back(word.substr(0, head));
+    word.remove_prefix(head);
+  }
+  return std::string(word);
+}
+
+void wrapParagraph(Face& face, float size, std::string_view para, float width, bool breakWords,
                    std::vector<std::string>& lines) {
   std::string current;
   bool empty = true;
@@ -26,13 +63,17 @@ void wrapParagraph(Face& face, float size, std::string_view para, float width,
     const std::string_view word =
         para.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
     if (empty) {
-      current = word;
+      current = startLine(face, size, word, width, breakWords, lines);
       empty = current.empty();
     } else {
       std::string candidate = current + " " + std::string(word);
-      if (face.shape(candidate).width * size / 1000 > width) {
-        lines.push_back(std::move(current));
-        current = word;
+      if (textWidth(face, size, candidate) > width) {
+        // A word too wide for any line fills this one first.
+        std::size_t head = 0;
+        if (breakWords && textWidth(face, size, word) > width)
+          head = fittingHead(face, size, current + " ", word, width);
+        lines.push_back(head ? current + " " + std::string(word.substr(0, head)) : std::move(current));
+        current = startLine(face, size, word.substr(head), width, breakWords, lines);
         empty = current.empty();
       } else {
         current = std::move(candidate);
@@ -46,7 +87,8 @@ void wrapParagraph(Face& face, float size, std::string_view para, float width,
 
 }  // namespace
 
-std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width) {
+std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width,
+                              bool breakWords) {
   std::vector<std::string> lines;
   if (text.empty()) return lines;
   std::size_t start = 0;
@@ -55,7 +97,7 @@ std::vector<std::string> wrap(Face& face, float size, std::string_view text, flo
     wrapParagraph(face, size,
                   text.substr(start, feed == std::string_view::npos ? std::string_view::npos
                                                                      : feed - start),
-                  width, lines);
+                  width, breakWords, lines);
     if (feed == std::string_view::npos) break;
     start = feed + 1;
   }

@@ -55,8 +55,11 @@ void drawHeader(Pen& pen, PrintJob& job, std::string_view text);
 float textWidth(Face& face, float size, std::string_view text);
 
 // Lines no wider than width points when set in face at size; a word wider
-// than that keeps a line of its own. Line feeds always break.
-std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width);
+// than that keeps a line of its own, or, with breakWords, is cut between
+// characters into lines that fit (for links and file names, which are long
+// words). Line feeds always break.
+std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width,
+                              bool breakWords = false);
 
 void drawPlatePages(PrintJob& job);
 void drawOutlinePages(PrintJob& job);

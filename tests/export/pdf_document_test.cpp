@@ -411,6 +411,79 @@ TEST_F(PrintedMap, ManyDocumentsFillSeveralListPages) {
   for (const Word& w : words(path)) EXPECT_GE(w.yMin, 0) << w.text;
 }
 
+// A web link of 296 characters without a space, and a file name of 120
+// bytes: both are cut to the text column, in the outline and in the list.
+TEST_F(PrintedMap, LongLinksAndFileNamesWrapWithinTheColumn) {
+  std::string link = "https://example.org/";
+  for (int i = 0; link.size() < 296; ++i) link += "segment" + std::to_string(i) + "/";
+  link.resize(296);
+  std::string name = std::string(112, 'n') + "-end.pdf";
+  ASSERT_EQ(name.size(), 120u);
+  Map map;
+  const NodeId id = map.add(0, 0, "Holder", 208);
+  map.find(id)->link = link;
+  map.attach(id, name, std::string(5000, 'x'));
+  PdfOptions o = fonts();
+  o.plate = false;
+  print(map, o);
+  ASSERT_EQ(pages(), 2);
+  // The column ends at the margin plus 460 points; pdftotext's boxes may
+  // stick out by a hair.
+  for (const Word& w : words(path)) EXPECT_LE(w.xMax, 36 + 460 + 0.5) << w.text;
+  // In the list the name's lines end before its size begins.
+  double sizeLeft = 1e9;
+  for (const Word& w : words(path, 2))
+    if (w.text == "5") sizeLeft = w.xMin;
+  for (const Word& w : words(path, 2)) {
+    if (w.text.find("nnnn") != std::string::npos) {
+      EXPECT_LT(w.xMax, sizeLeft - 4) << w.text;
+    }
+  }
+  // Read back line by line and joined, link and name are whole.
+  auto joined = [&](int page) {
+    std::string all;
+    for (char ch : text(page))
+      if (ch != '\n') all += ch;
+    return all;
+  };
+  EXPECT_NE(joined(1).find(link), std::string::npos) << text(1);
+  EXPECT_NE(joined(1).find("-- " + name), std::string::npos) << text(1);
+  EXPECT_NE(joined(2).find(name), std::string::npos) << text(2);
+}
+
+// Each document's row, its name and the "on" line of its holder, stays on
+// one page: whatever the number of rows before it, no page of the list
+// begins with an "on" line.
+TEST_F(PrintedMap, ADocumentRowIsNotSplitAcrossPages) {
+  PdfOptions o = fonts();
+  o.plate = false;
+  for (int count = 40; count <= 64; ++count) {
+    Map map;
+    const NodeId id = map.add(0, 0, "Holder", 208);
+    for (int i = 0; i < count; ++i) map.attach(id, "paper" + std::to_string(i) + ".pdf", "x");
+    print(map, o);
+    std::istringstream all(text());
+    std::string page;
+    int number = 0;
+    while (std::getline(all, page, '\f')) {
+      ++number;
+      std::istringstream lines(page);
+      std::string line, first;
+      bool header = true;
+      while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        if (header) {
+          header = false;  // the page's header
+          continue;
+        }
+        first = line;
+        break;
+      }
+      EXPECT_NE(first.rfind("on ", 0), 0u) << count << " documents, page " << number << ":\n" << page;
+    }
+  }
+}
+
 TEST_F(PrintedMap, FontCollectionIsEmbeddedAsAPlainFont) {
   PdfOptions o = fonts();
   o.serifFont = dir.file("serif.ttc");
