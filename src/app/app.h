@@ -135,6 +135,8 @@ class App {
   bool flashShown = false;          // the last frame showed the message
   std::uint64_t flashShownAt = 0;   // flashAt of the message it showed
   bool framed = false;              // a frame has been drawn since the start
+  std::vector<int> boxAnswers;      // button ids that the next message boxes answer
+                                    // with, without showing them (tests)
 
   // ===== history =====
   std::vector<Step> undoStack;      // oldest first
@@ -270,9 +272,34 @@ class App {
 
   // app_dialogs.cpp
   void askForFile(const std::string& action);  // the dialog for an action word
+  // The dialogs' callback, on any thread: touches nothing of the App and
+  // hands a chosen file to the main thread as a dialogEvent.
+  static void SDLCALL dialogDone(void* request, const char* const* files, int filter);
+  static Uint32 dialogEvent();                  // the event type of dialog answers
+  void onDialogAnswer(const SDL_UserEvent& e);  // a dialogEvent: its request is taken over
+  // Carries out an action word with the chosen file; node is the node an
+  // "attach" dialog was opened for.
+  void onFileChosen(const std::string& action, const std::string& file, NodeId node = 0);
+  void importFrom(const std::string& file);    // adds an outline's nodes, as one step
+  void extractTo(const std::string& folder);   // writes every document into the folder
+  // A file to embed, refused over 64 MB before it is read; false after
+  // flashing why.
+  [[nodiscard]] bool readDocument(const std::string& file, std::string& bytes);
+  void attachFile(NodeId id, const std::string& file);  // embeds a file on the node
+  // A warning box with two buttons, stay (id 1) and go (id 0): true when go
+  // is chosen. A scripted answer in boxAnswers is taken first, when one waits.
+  bool askToGoOn(const std::string& message, const char* stay, const char* go);
+  bool confirmRun(const std::string& name);    // the question before a file that may run a program
+  std::string cacheFolder() const;             // where opened documents are copied
   void openDocument();                         // the focused node's first document
   void openLink(NodeId id);                    // the node's link
-  void attachFile(NodeId id, const std::string& file);  // embeds a file on the node
+};
+
+// What a file dialog was opened for and, once it answers, the file chosen.
+struct DialogRequest {
+  std::string action;  // the action word
+  NodeId node = 0;     // "attach": the node that had the focus when the dialog opened
+  std::string file;    // the chosen file, set by App::dialogDone
 };
 
 // window_start.cpp: SDL, the window and renderer; false with SDL's message.

@@ -14,8 +14,6 @@
 
 #include "app/app.h"
 #include "app/commands.h"
-#include "app/files.h"
-#include "zip/file.h"
 
 namespace velku {
 
@@ -97,9 +95,7 @@ void print(App& app, const std::string& arg) {
 
 void outline(App& app, const std::string& arg) {
   if (arg.empty()) return ask(app, "outline");
-  std::string err;
-  if (!writeFileAtomic(arg, app.map.exportOutline(), err)) return app.setFlash("cannot write " + arg);
-  app.setFlash("wrote " + baseName(arg));
+  app.onFileChosen("outline", arg);
 }
 
 void import(App& app, const std::string&) { ask(app, "import"); }

@@ -101,21 +101,7 @@ bool App::confirmDiscard() {
   std::string message = (path.empty() ? std::string("This map") : baseName(path)) +
                         " has unsaved changes.";
   // Escape keeps editing like Return: a reflex must not throw work away.
-  const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1,
-       "keep editing"},
-      {0, 0, "discard changes"},
-  };
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_WARNING;
-  box.window = window;
-  box.title = "velku mapper";
-  box.message = message.c_str();
-  box.numbuttons = 2;
-  box.buttons = buttons;
-  int chosen = -1;
-  if (!SDL_ShowMessageBox(&box, &chosen)) return false;
-  return chosen == 0;
+  return askToGoOn(message, "keep editing", "discard changes");
 }
 
 // The map as it stands is printed; an open editor's text is not taken in,

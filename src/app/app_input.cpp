@@ -226,15 +226,11 @@ void wheel(App& app, const SDL_MouseWheelEvent& w) {
 
 // A file dropped on empty canvas becomes a new node carrying it.
 void dropOnCanvas(App& app, const std::string& path, SDL_FPoint w) {
+  std::string bytes;
+  if (!app.readDocument(path, bytes)) return;
   app.beginStep(true);
   const NodeId id = app.map.add(w.x - app.cfg.node_width / 2, w.y - 22, stem(path), app.cfg.node_width);
-  std::string bytes;
   const std::string name = baseName(path);
-  if (!slurpFile(path, bytes)) {
-    app.dropStep();
-    app.map.erase(id);
-    return app.setFlash("cannot read " + name);
-  }
   app.map.attach(id, name, std::move(bytes));
   Node& n = *app.map.find(id);
   n.h = app.layoutOf(n).height;
@@ -274,7 +270,9 @@ void App::handle(const SDL_Event& e) {
     case SDL_EVENT_MOUSE_BUTTON_UP: release(*this, e.button); break;
     case SDL_EVENT_MOUSE_WHEEL: wheel(*this, e.wheel); break;
     case SDL_EVENT_DROP_FILE: drop(*this, e.drop); break;
-    default: break;
+    default:
+      if (e.type == dialogEvent()) onDialogAnswer(e.user);
+      break;
   }
 }
 

@@ -73,7 +73,7 @@ bool startWindow(App& app, std::string& err) {
   app.zoom = std::clamp(app.cfg.zoom, 0.2f, 5.f);
   app.scale = app.displayScale * app.zoom;
   app.prefPath = prefFolder();
-  SDL_CreateDirectory(prefFile(app.prefPath, "open").c_str());
+  SDL_CreateDirectory(app.cacheFolder().c_str());
   return true;
 }
 
