@@ -14,7 +14,7 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
   libxss-dev libxkbcommon-dev libdbus-1-dev libgl-dev libegl-dev
   fonts-dejavu-core fonts-noto-core fonts-inter-variable libharfbuzz-bin
-  zip unzip qpdf poppler-utils pngcheck xvfb xdotool python3
+  zip unzip qpdf poppler-utils pngcheck xvfb xdotool python3 zenity
   desktop-file-utils libxml2-utils shared-mime-info xdg-utils libglib2.0-bin
   libfile-mimeinfo-perl man-db librsvg2-bin
 )

@@ -2,114 +2,18 @@
 // (WM_DELETE_WINDOW from tests/app/window_close.py) ends it with status 0,
 // and the settings file is written to the preferences folder.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "map/map.h"
 #include "run_program.h"
+#include "xvfb_fixture.h"
 
 namespace velku {
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The exit status, or -1 when the process had to be killed after a minute
-// (a safety net against a hung test, not a measurement).
-int waitFor(pid_t pid) {
-  for (int i = 0; i < 600; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
-// One X server for the suite, on the first free display it finds.
-class UnderXvfb : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    // A display number of this process's own, so tests running side by side
-    // do not race for the first free one; another is tried when it is taken.
-    for (int attempt = 0; attempt < 5 && display.empty(); ++attempt)
-      startServer(":" + std::to_string(200 + (getpid() * 7 + attempt * 131) % 700));
-  }
-  static void startServer(const std::string& name) {
-    server = fork();
-    if (server == 0) {
-      execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
-            "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    std::string socket = "/tmp/.X11-unix/X" + name.substr(1);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(server, nullptr, WNOHANG) == server) break;  // the number was taken
-      if (access(socket.c_str(), F_OK) == 0) {
-        display = name;
-        return;
-      }
-      usleep(50000);
-    }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    server = -1;
-  }
-  static void TearDownTestSuite() {
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-  }
-  void SetUp() override {
-    if (display.empty()) GTEST_SKIP() << "no Xvfb";
-  }
-
-  // Runs the editor with args while the script in tests/app acts on it
-  // (by default the close request); the editor's exit status.
-  int runAndClose(const std::vector<std::string>& args, const char* script = "window_close.py") {
-    std::vector<std::string> env = {"DISPLAY=" + display, "SDL_VIDEO_DRIVER=x11",
-                                    "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                                    // Mesa's GL driver leaves allocations behind in modules
-                                    // it unloads; not this program's to free.
-                                    "ASAN_OPTIONS=detect_leaks=0"};
-    std::vector<std::string> argv = {VELKU_BINARY_DIR "/velku-mapper"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    pid_t editor = spawn(argv, env);
-    pid_t closer = spawn({"python3", std::string(VELKU_SOURCE_DIR "/tests/app/") + script}, {"DISPLAY=" + display});
-    EXPECT_EQ(waitFor(closer), 0);
-    return waitFor(editor);
-  }
-  std::string settings() const {
-    std::ifstream in(home + "/data/oskavel/velku-mapper/velku-mapper.cfg");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  test::TempDir homeDir;
-  std::string home = homeDir.path.string();
-  static inline pid_t server = -1;
-  static inline std::string display;
-};
+using test::UnderXvfb;
 
 TEST_F(UnderXvfb, CloseRequestEndsTheEditorAndWritesTheSettings) {
   std::string sample = VELKU_SOURCE_DIR "/examples/reading.vkmap";
