@@ -143,6 +143,28 @@ void BM_UndoRedo10000(benchmark::State& state) {
   }
 }
 
+// Every node of the 10000-node map selected, then deleted (as Ctrl+A and
+// Delete would), and collapsed: the bulk actions on a large selection.
+void BM_DeleteAll10000(benchmark::State& state) {
+  App& app = *startApp();
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.resetMapState();
+    app.map = makeMap(10000);
+    for (const Node& n : app.map.nodes) app.selection.push_back(n.id);
+    state.ResumeTiming();
+    app.deleteSelection();
+  }
+}
+
+void BM_CollapseAll10000(benchmark::State& state) {
+  App& app = *startApp();
+  app.resetMapState();
+  app.map = makeMap(10000);
+  for (const Node& n : app.map.nodes) app.selection.push_back(n.id);
+  for (auto _ : state) app.toggleCollapse();
+}
+
 std::uint64_t residentBytes() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0, resident = 0;
@@ -181,6 +203,8 @@ void BM_DocumentSteps(benchmark::State& state) {
 
 BENCHMARK(BM_Step10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedo10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteAll10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollapseAll10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

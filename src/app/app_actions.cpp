@@ -1,6 +1,7 @@
 // Creating nodes (free, as a sibling, as a child) and the bulk actions on
 // the selection: delete, recolour, collapse, tidy.
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/app.h"
 #include "map/layout.h"
@@ -90,10 +91,13 @@ void App::toggleCollapse() {
     return;
   }
   beginStep(false);
+  // One pass over the links, not one per selected node.
+  std::unordered_set<NodeId> withChildren;
+  for (const Edge& e : map.edges) withChildren.insert(e.from);
   bool collapsed = false;
   for (NodeId id : selection) {
     Node* n = map.find(id);
-    if (!n || map.childrenOf(id).empty()) continue;
+    if (!n || !withChildren.contains(id)) continue;
     n->collapsed = !n->collapsed;
     collapsed = collapsed || n->collapsed;
   }
