@@ -135,6 +135,7 @@ void App::askForFile(const std::string& action) {
   const auto* k = std::find_if(std::begin(kDialogs), std::end(kDialogs),
                                [&](const DialogKind& d) { return d.action == action; });
   if (k == std::end(kDialogs)) return setFlash(action + ": no such dialog");
+  (void)dialogEvent();  // registered here on the main thread, before any callback can ask
   auto* request = new DialogRequest{action, action == "attach" ? focus : 0, {}};
   if (k->save)
     SDL_ShowSaveFileDialog(dialogDone, request, window, k->filters, k->count, nullptr);
