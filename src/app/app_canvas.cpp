@@ -30,13 +30,46 @@ bool contains(const std::vector<NodeId>& ids, NodeId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// Nothing is drawn further than this from the output's edges: no pixel there
+// is ever seen, and screen coordinates within it convert to int safely.
+// Maps may hold nodes at any finite place, so shapes are cut to it first.
+constexpr float kFar = 1 << 20;
+
+// The view never leaves this range, so the pan times any scale stays a
+// finite float.
+constexpr double kPanLimit = 1e37;
+
+// Cuts the rectangle to the drawable area around the output; false when
+// nothing (or not a number) is left.
+bool clipFar(const App& app, SDL_FRect& r) {
+  float x0 = std::max(r.x, -kFar), y0 = std::max(r.y, -kFar);
+  float x1 = std::min(r.x + r.w, app.viewW + kFar), y1 = std::min(r.y + r.h, app.viewH + kFar);
+  if (!(x1 > x0 && y1 > y0)) return false;
+  if (x0 != r.x || y0 != r.y || x1 != r.x + r.w || y1 != r.y + r.h) r = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+bool withinFar(const App& app, double x, double y) {
+  return x >= -kFar && x <= app.viewW + kFar && y >= -kFar && y <= app.viewH + kFar;
+}
+
+float heldPan(double v) {
+  return std::isnan(v) ? 0.f : static_cast<float>(std::clamp(v, -kPanLimit, kPanLimit));
+}
+
+void clampView(App& app) {
+  app.panX = heldPan(app.panX);
+  app.panY = heldPan(app.panY);
+}
+
 }  // namespace
 
 // ---- primitives ----------------------------------------------------------
 
 void App::fillRect(float x, float y, float w, float h, Color c) {
-  setColor(renderer, c);
   SDL_FRect rect{x, y, w, h};
+  if (!clipFar(*this, rect)) return;
+  setColor(renderer, c);
   SDL_RenderFillRect(renderer, &rect);
 }
 
@@ -122,9 +155,74 @@ void bresenham(App& app, int x1, int y1, int x2, int y2, bool drawLast) {
     SDL_RenderPoints(app.renderer, pixels.data(), static_cast<int>(pixels.size()));
 }
 
+// A screen point before it is known to be within reach of the output.
+struct FarPoint {
+  double x, y;
+};
+
+// Cuts the segment a-b to the drawable area (Liang and Barsky's clipping:
+// the parameter range of the segment inside each of the four edges).
+bool clipSegment(const App& app, FarPoint& a, FarPoint& b) {
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+    return false;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x + kFar, app.viewW + kFar - a.x, a.y + kFar, app.viewH + kFar - a.y};
+  double t0 = 0, t1 = 1;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  b = FarPoint{a.x + t1 * dx, a.y + t1 * dy};
+  a = FarPoint{a.x + t0 * dx, a.y + t0 * dy};
+  return true;
+}
+
+// Rounding in the cut of a very long segment may leave a point just outside.
+FarPoint inside(const App& app, const FarPoint& p) {
+  return FarPoint{std::clamp<double>(p.x, -kFar, app.viewW + kFar),
+                  std::clamp<double>(p.y, -kFar, app.viewH + kFar)};
+}
+
+SDL_FPoint toFloat(const FarPoint& p) {
+  return SDL_FPoint{static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+// A polyline that leaves the drawable area, segment by segment, each cut to it.
+template <typename Point>
+void drawCutLines(App& app, const Point* p, int count) {
+  for (int i = 0; i + 1 < count; ++i) {
+    FarPoint a{p[i].x, p[i].y}, b{p[i + 1].x, p[i + 1].y};
+    if (!clipSegment(app, a, b)) continue;
+    SDL_FPoint seg[2] = {toFloat(inside(app, a)), toFloat(inside(app, b))};
+    app.drawLines(seg, 2);
+  }
+}
+
+// A polyline whose points may lie anywhere: drawn as it is when it stays
+// within reach, else cut.
+void drawFarLines(App& app, const FarPoint* p, int count) {
+  std::vector<SDL_FPoint> pts;
+  for (int i = 0; i < count; ++i) {
+    if (!withinFar(app, p[i].x, p[i].y)) return drawCutLines(app, p, count);
+    pts.push_back(toFloat(p[i]));
+  }
+  app.drawLines(pts.data(), count);
+}
+
 }  // namespace
 
 void App::drawLines(const SDL_FPoint* p, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!withinFar(*this, p[i].x, p[i].y)) return drawCutLines(*this, p, count);
   if (!knownPixels) {
     SDL_RenderLines(renderer, p, count);
     return;
@@ -251,11 +349,12 @@ void App::strokeRound(float x, float y, float w, float h, float r, Color c, floa
 void App::drawGlyphs(FaceSlot slot, const ShapedLine& line, float x, float baseline, Color c,
                      float alpha) {
   float a = c.a / 255.f * alpha;
-  if (a <= 0.003f) return;
+  if (a <= 0.003f || !withinFar(*this, 0, baseline)) return;
   SDL_FColor color{c.r / 255.f, c.g / 255.f, c.b / 255.f, a};
   for (size_t i = 0; i < line.glyphs.size(); ++i) {
     const ShapedGlyph& g = line.glyphs[i];
     float gx = x + line.penX[i] + g.dx;
+    if (!withinFar(*this, gx, 0)) continue;
     float px = std::floor(gx);
     int quarter = static_cast<int>((gx - px) * 4);
     const GlyphImage* img = text.glyph(slot, g.glyph, quarter);
@@ -290,8 +389,8 @@ void App::flushGlyphs() {
 
 namespace {
 
-float cubic(float a, float b, float c, float d, float t) {
-  float u = 1 - t;
+double cubic(double a, double b, double c, double d, double t) {
+  double u = 1 - t;
   return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
 }
 
@@ -299,50 +398,52 @@ float cubic(float a, float b, float c, float d, float t) {
 
 void App::drawEdges(const std::vector<bool>& hidden) {
   const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
-  auto sx = [&](float x) { return (x - panX) * scale; };
-  auto sy = [&](float y) { return (y - panY) * scale + menuBarH; };
-  std::vector<SDL_FPoint> pts;
+  // In double precision: a node far out may be beyond a float's reach once scaled.
+  auto at = [&](float x, float y) {
+    return FarPoint{(static_cast<double>(x) - panX) * scale, (static_cast<double>(y) - panY) * scale + menuBarH};
+  };
+  std::vector<FarPoint> pts;
   for (const Edge& e : map.edges) {
     size_t ia = map.indexOf(e.from), ib = map.indexOf(e.to);
     if (ia == noPosition || ib == noPosition || hidden[ia] || hidden[ib]) continue;
     const Node& a = map.nodes[ia];
     const Node& b = map.nodes[ib];
     EdgeGeom g = edgeGeom(a, b, cfg.curved_edges);
-    float x0 = sx(g.x0), y0 = sy(g.y0), x1 = sx(g.x1), y1 = sy(g.y1);
-    float c1x = sx(g.c1x), c1y = sy(g.c1y), c2x = sx(g.c2x), c2y = sy(g.c2y);
+    FarPoint p0 = at(g.x0, g.y0), p1 = at(g.x1, g.y1), c1 = at(g.c1x, g.c1y), c2 = at(g.c2x, g.c2y);
     // Links wholly off screen cost nothing more than their bounding box.
-    float minX = std::min({x0, x1, c1x, c2x}), maxX = std::max({x0, x1, c1x, c2x});
-    float minY = std::min({y0, y1, c1y, c2y}), maxY = std::max({y0, y1, c1y, c2y});
-    float m = e.label.empty() ? 20.f : 20.f + 0.5f * viewW;
+    double minX = std::min({p0.x, p1.x, c1.x, c2.x}), maxX = std::max({p0.x, p1.x, c1.x, c2.x});
+    double minY = std::min({p0.y, p1.y, c1.y, c2.y}), maxY = std::max({p0.y, p1.y, c1.y, c2.y});
+    double m = e.label.empty() ? 20.0 : 20.0 + 0.5 * viewW;
     if (maxX < -m || minX > viewW + m || maxY < -m || minY > viewH + m) continue;
     bool lit = contains(selection, e.from) || contains(selection, e.to);
     Color col = lit ? withAlpha(kEmber, 242) : withAlpha(kDim, 158);
     setColor(renderer, col);
-    float len = (std::fabs(x1 - x0) + std::fabs(y1 - y0)) / 9;
-    int n = len < 8 ? 8 : static_cast<int>(std::min(64.f, len));
+    double len = (std::fabs(p1.x - p0.x) + std::fabs(p1.y - p0.y)) / 9;
+    int n = len < 8 ? 8 : static_cast<int>(std::min(64.0, len));
     pts.resize(n + 1);
     for (int i = 0; i <= n; ++i) {
-      float t = static_cast<float>(i) / n;
-      pts[i] = SDL_FPoint{cubic(x0, c1x, c2x, x1, t), cubic(y0, c1y, c2y, y1, t)};
+      double t = static_cast<double>(i) / n;
+      pts[i] = FarPoint{cubic(p0.x, c1.x, c2.x, p1.x, t), cubic(p0.y, c1.y, c2.y, p1.y, t)};
     }
     if (!e.dashed) {
-      drawLines(pts.data(), n + 1);
+      drawFarLines(*this, pts.data(), n + 1);
     } else {
       for (int i = 1; i <= n; ++i) {
         if (i % 3 == 2) continue;
-        drawLines(&pts[i - 1], 2);
+        drawFarLines(*this, &pts[i - 1], 2);
       }
     }
     if (e.arrow) {
-      float q = std::max(5.f, 8 * scale);
-      float bx = x1 - g.dx * q, by = y1 - g.dy * q;
-      float wx = -g.dy * 0.52f * q, wy = g.dx * 0.52f * q;
-      SDL_FPoint tri[4] = {{bx + wx, by + wy}, {x1, y1}, {bx - wx, by - wy}, {bx + wx, by + wy}};
-      drawLines(tri, 4);
+      double q = std::max(5.f, 8 * scale);
+      double bx = p1.x - g.dx * q, by = p1.y - g.dy * q;
+      double wx = -g.dy * 0.52 * q, wy = g.dx * 0.52 * q;
+      FarPoint tri[4] = {{bx + wx, by + wy}, p1, {bx - wx, by - wy}, {bx + wx, by + wy}};
+      drawFarLines(*this, tri, 4);
     }
-    if (!e.label.empty()) {
+    FarPoint mid{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
+    if (!e.label.empty() && withinFar(*this, mid.x, mid.y)) {
       const ShapedLine& l = text.shape(FaceSlot::Body, e.label);
-      float mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+      float mx = static_cast<float>(mid.x), my = static_cast<float>(mid.y);
       float tx = mx - lineWidth(l) / 2;
       fillRect(tx - 3, my - 0.85f * bm.ascent, lineWidth(l) + 6, bm.ascent + bm.descent,
                Color{12, 11, 14, 216});
@@ -357,7 +458,8 @@ void App::drawEdges(const std::vector<bool>& hidden) {
 void App::drawNode(const Node& n) {
   float sx = (n.x - panX) * scale, sy = (n.y - panY) * scale + menuBarH;
   float sw = n.w * scale, sh = n.h * scale;
-  if (sx + sw < -8 || sx > viewW + 8 || sy + sh < menuBarH - 8 || sy > viewH - statusBarH + 8)
+  // Written so that a box that is not a number is skipped too.
+  if (!(sx + sw >= -8 && sx <= viewW + 8 && sy + sh >= menuBarH - 8 && sy <= viewH - statusBarH + 8))
     return;
   const Layout& l = layoutOf(n);
   const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
@@ -365,27 +467,33 @@ void App::drawNode(const Node& n) {
   bool selected = contains(selection, n.id);
   bool match = !findText.empty() && contains(matches, n.id);
   float ds = displayScale, r = 6 * scale, pad = cfg.node_pad * scale;
+  // The shapes use the box cut to the drawable area, so a node far larger
+  // than the window keeps its corners out of sight; the text keeps the
+  // node's own origin.
+  SDL_FRect box{sx, sy, sw, sh};
+  if (!clipFar(*this, box)) return;
+  float bx = box.x, by = box.y, bw = box.w, bh = box.h;
 
   // The opaque fill drawn next hides most of the shadow: when the pixels are
   // known, the shadow leaves out those well inside the fill's middle band,
   // sparing a software GL the blending of pixels nobody sees.
   SDL_Rect hidden{0, 0, 0, 0};
   if (knownPixels) {
-    float band = std::min(std::min(sw, sh) / 2, r);
-    int x0 = static_cast<int>(std::ceil(sx)) + 1, x1 = static_cast<int>(std::floor(sx + sw)) - 1;
-    int y0 = static_cast<int>(std::ceil(sy + band)) + 1;
-    int y1 = static_cast<int>(std::floor(sy + sh - band)) - 1;
+    float band = std::min(std::min(bw, bh) / 2, r);
+    int x0 = static_cast<int>(std::ceil(bx)) + 1, x1 = static_cast<int>(std::floor(bx + bw)) - 1;
+    int y0 = static_cast<int>(std::ceil(by + band)) + 1;
+    int y1 = static_cast<int>(std::floor(by + bh - band)) - 1;
     if (x1 > x0 && y1 > y0) hidden = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
   }
-  fillRoundAround(sx + 1.5f * ds, sy + 2 * ds, sw, sh, r, kShadow, 0.35f, hidden);
-  fillRound(sx, sy, sw, sh, r, kNodeFill, 1);
+  fillRoundAround(bx + 1.5f * ds, by + 2 * ds, bw, bh, r, kShadow, 0.35f, hidden);
+  fillRound(bx, by, bw, bh, r, kNodeFill, 1);
   Color border = match ? kGold : selected ? kOxblood : accentColor(n.accent);
-  strokeRound(sx, sy, sw, sh, r, border, selected ? std::max(1.f, 2 * ds) : std::max(1.f, ds),
+  strokeRound(bx, by, bw, bh, r, border, selected ? std::max(1.f, 2 * ds) : std::max(1.f, ds),
               selected ? 1.f : 0.9f);
   if (n.id == focus && selection.size() > 1)
-    strokeRound(sx - 3 * ds, sy - 3 * ds, sw + 6 * ds, sh + 6 * ds, r + 2, kEmber, ds, 0.7f);
+    strokeRound(bx - 3 * ds, by - 3 * ds, bw + 6 * ds, bh + 6 * ds, r + 2, kEmber, ds, 0.7f);
   if (n.accent != Accent::None)
-    fillRound(sx, sy, std::max(2.f, 3 * scale), sh, r / 2, accentColor(n.accent), 0.9f);
+    fillRound(bx, by, std::max(2.f, 3 * scale), bh, r / 2, accentColor(n.accent), 0.9f);
 
   float tx = sx + pad, baseline = sy + pad + tm.ascent;
   bool editHere = editing && editId == n.id;
@@ -420,11 +528,11 @@ void App::drawNode(const Node& n) {
   if (!n.link.empty()) drawText(FaceSlot::Body, "link", fx, footY, kEmber, 0.9f);
 
   if (n.id == focus || selected)
-    fillRound(sx + sw - 4 * ds, sy + sh / 2 - 4 * ds, 8 * ds, 8 * ds, 4 * ds, kOxblood, 0.95f);
+    fillRound(bx + bw - 4 * ds, by + bh / 2 - 4 * ds, 8 * ds, 8 * ds, 4 * ds, kOxblood, 0.95f);
   if (n.collapsed) {
     setColor(renderer, Color{176, 141, 87, 204});
     for (int k = 0; k < 3; ++k) {
-      SDL_FRect sq{sx + sw + 4 * ds + k * 4 * ds, sy + sh / 2 - ds, 2 * ds, 2 * ds};
+      SDL_FRect sq{bx + bw + 4 * ds + k * 4 * ds, by + bh / 2 - ds, 2 * ds, 2 * ds};
       SDL_RenderFillRect(renderer, &sq);
     }
   }
@@ -434,18 +542,32 @@ void App::drawNode(const Node& n) {
 
 namespace {
 
+// Where the first dot column (or row) falls: the remainder keeps the sign
+// of the dividend. A pan far out whose product overflows a float still has
+// its place in the grid, found in double precision.
+float dotOffset(float pan, float scale, float spacing) {
+  float p = -pan * scale;
+  if (std::isfinite(p)) return std::fmod(p, spacing);
+  return static_cast<float>(std::fmod(-static_cast<double>(pan) * scale, spacing));
+}
+
 void drawDots(App& app) {
   float spacing = 40 * app.scale;
+  if (!(spacing > 0 && spacing < kFar)) return;
   while (spacing < 14) spacing *= 2;
-  float ox = std::fmod(-app.panX * app.scale, spacing);
-  float oy = std::fmod(-app.panY * app.scale, spacing);
+  float ox = dotOffset(app.panX, app.scale, spacing);
+  float oy = dotOffset(app.panY, app.scale, spacing);
+  if (!std::isfinite(ox) || !std::isfinite(oy)) return;
+  // Both loops end within the window: at most one dot per spacing across it.
+  const int across = static_cast<int>(app.viewW / spacing) + 2;
+  const int down = static_cast<int>(app.viewH / spacing) + 2;
   std::vector<SDL_FPoint> pts;
   float bottom = app.viewH - app.statusBarH;
-  for (int j = 0;; ++j) {
+  for (int j = 0; j <= down; ++j) {
     float y = app.menuBarH + oy + j * spacing;
     if (y >= bottom) break;
     if (y < app.menuBarH) continue;
-    for (int i = 0;; ++i) {
+    for (int i = 0; i <= across; ++i) {
       float x = ox + i * spacing;
       if (x >= app.viewW) break;
       pts.push_back(SDL_FPoint{x, y});
@@ -477,6 +599,7 @@ void App::render() {
 void App::drawFrame() {
   text.beginFrame();
   measureView();
+  clampView(*this);
 
   // An opaque background: clearing gives the same pixels as a filled rectangle, cheaper.
   setColor(renderer, kBackground);
@@ -494,10 +617,10 @@ void App::drawFrame() {
       float mx = 0, my = 0;
       SDL_GetMouseState(&mx, &my);
       setColor(renderer, withAlpha(kOxblood, 229));
-      SDL_FPoint ends[2] = {{(from->x + from->w - panX) * scale,
-                             (from->y + from->h / 2 - panY) * scale + menuBarH},
-                            {mx * pixelRatio, my * pixelRatio}};
-      drawLines(ends, 2);
+      FarPoint ends[2] = {{(static_cast<double>(from->x) + from->w - panX) * scale,
+                           (static_cast<double>(from->y) + from->h / 2 - panY) * scale + menuBarH},
+                          {mx * pixelRatio, my * pixelRatio}};
+      drawFarLines(*this, ends, 2);
     }
   } else if (drag == DragMode::Band) {
     float x0 = (std::min(dragX0, dragX1) - panX) * scale;
@@ -548,19 +671,20 @@ void App::centreOnOrigin() {
 
 void App::fitAll() {
   measureView();
-  float l = 0, t = 0, r = 1, b = 1;
+  // In double precision: the box of nodes far out may pass a float's range.
+  double l = 0, t = 0, r = 1, b = 1;
   map.bounds(l, t, r, b);
   l -= 40, t -= 40, r += 40, b += 40;
-  float canvasH = canvasHeight();
-  float z = std::min(canvasH / std::max(1.f, (b - t) * displayScale),
-                     viewW / std::max(1.f, (r - l) * displayScale));
-  zoom = std::clamp(z, 0.2f, 2.f);
+  double canvasH = canvasHeight();
+  double z = std::min(canvasH / std::max(1.0, (b - t) * displayScale),
+                      viewW / std::max(1.0, (r - l) * displayScale));
+  zoom = static_cast<float>(std::clamp(z, 0.2, 2.0));
   scale = displayScale * zoom;
   std::string err;
   if (!initFonts(err)) setFlash(err);
   refreshHeights();
-  panX = (l + r) / 2 - viewW / 2.f / scale;
-  panY = (t + b) / 2 - canvasH / 2 / scale;
+  panX = heldPan((l + r) / 2 - viewW / 2.0 / scale);
+  panY = heldPan((t + b) / 2 - canvasH / 2 / scale);
 }
 
 }  // namespace velku
