@@ -331,14 +331,19 @@ void App::strokeRound(float x, float y, float w, float h, float r, Color c, floa
   SDL_RenderFillRects(renderer, strips, 4);
   int segs = std::max(3, static_cast<int>(std::ceil(1.6f * r)));
   const float pi = 3.14159265f;
-  const float cx[4] = {x + r, x + w - r, x + w - r, x + r};
-  const float cy[4] = {y + r, y + r, y + h - r, y + h - r};
+  // Line ends are pixel positions: the box's last column is x + w - 1 and its
+  // last row y + h - 1, where the right and bottom strips lie, so the arcs of
+  // those sides are centred one pixel in from x + w - r and y + h - r.
+  const float cx[4] = {x + r, x + w - 1 - r, x + w - 1 - r, x + r};
+  const float cy[4] = {y + r, y + r, y + h - 1 - r, y + h - 1 - r};
   const float from[4] = {pi, 1.5f * pi, 0, 0.5f * pi};
   std::vector<SDL_FPoint> pts(segs + 1);
   for (int q = 0; q < 4; ++q) {
     for (int i = 0; i <= segs; ++i) {
       float a = from[q] + 0.5f * pi * i / segs;
-      pts[i] = SDL_FPoint{cx[q] + r * std::cos(a), cy[q] + r * std::sin(a)};
+      // Whole pixels, as every renderer's lines take them: the software
+      // renderer would cut 148.99 down to 148 where the others round it.
+      pts[i] = SDL_FPoint{std::round(cx[q] + r * std::cos(a)), std::round(cy[q] + r * std::sin(a))};
     }
     drawLines(pts.data(), segs + 1);
   }

@@ -1,7 +1,11 @@
 // The canvas at its limits, in this process on SDL's software renderer: maps
 // whose numbers lie far out keep the view finite and are drawn in bounded
-// time.
+// time, and the rounded box's corners meet its edges pixel for pixel.
+#include <SDL3/SDL.h>
+
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "app_fixture.h"
 
@@ -44,6 +48,87 @@ TEST_F(CanvasLimits, FittingNodesAtBothEndsOfAFloatKeepsTheViewFinite) {
   expectFiniteView();
   app->render();
 }
+
+// The pixels strokeRound paints for a box at (x, y), w by h, with radius r
+// and strips t thick, read back from a texture it drew into.
+std::set<std::pair<int, int>> strokePixels(App& app, int x, int y, int w, int h, float r, float t) {
+  SDL_Texture* target = SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ABGR8888,
+                                          SDL_TEXTUREACCESS_TARGET, 200, 120);
+  EXPECT_NE(target, nullptr) << SDL_GetError();
+  std::set<std::pair<int, int>> painted;
+  if (!target) return painted;
+  SDL_SetRenderTarget(app.renderer, target);
+  SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(app.renderer);
+  app.strokeRound(x, y, w, h, r, Color{255, 255, 255, 255}, t, 1);
+  SDL_Surface* read = SDL_RenderReadPixels(app.renderer, nullptr);
+  SDL_Surface* rgba = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ABGR8888) : nullptr;
+  EXPECT_NE(rgba, nullptr) << SDL_GetError();
+  for (int py = 0; rgba && py < rgba->h; ++py)
+    for (int px = 0; px < rgba->w; ++px)
+      if (static_cast<const std::uint8_t*>(rgba->pixels)[py * rgba->pitch + px * 4] > 128)
+        painted.insert({px, py});
+  SDL_DestroySurface(rgba);
+  SDL_DestroySurface(read);
+  SDL_SetRenderTarget(app.renderer, nullptr);
+  SDL_DestroyTexture(target);
+  return painted;
+}
+
+struct Stroke {
+  const char* name;
+  float r, t;      // radius and strip thickness, as drawNode asks for them
+  bool known;      // the canvas's own line pixels, or SDL's
+};
+
+std::ostream& operator<<(std::ostream& os, const Stroke& s) { return os << s.name; }
+
+class RoundedCorners : public CanvasLimits, public ::testing::WithParamInterface<Stroke> {};
+
+// At display scale 1 a node's border is r 6 and 1 thick; at scale 2, r 12
+// and 2 thick. The arcs end on the strips' outer pixels: nothing outside
+// the box, and each corner mirrors the others.
+TEST_P(RoundedCorners, MeetTheEdgesWithinTheBox) {
+  const int x = 20, y = 10, w = 150, h = 90;
+  bool known = app->knownPixels;
+  app->knownPixels = GetParam().known;
+  std::set<std::pair<int, int>> px = strokePixels(*app, x, y, w, h, GetParam().r, GetParam().t);
+  app->knownPixels = known;
+  ASSERT_FALSE(px.empty());
+  for (auto [a, b] : px) {
+    EXPECT_TRUE(a >= x && a < x + w && b >= y && b < y + h) << "(" << a << ", " << b << ") outside";
+  }
+  // Mirrored left to right and top to bottom, every pixel has its twin.
+  int unmatched = 0;
+  for (auto [a, b] : px) {
+    unmatched += !px.count({2 * x + w - 1 - a, b});
+    unmatched += !px.count({a, 2 * y + h - 1 - b});
+  }
+  EXPECT_EQ(unmatched, 0);
+  // Each side's outer pixel line runs unbroken from corner to corner.
+  const int r = static_cast<int>(GetParam().r);
+  for (int k = x + r; k < x + w - r; ++k) {
+    EXPECT_TRUE(px.count({k, y}) && px.count({k, y + h - 1})) << "column " << k;
+  }
+  for (int k = y + r; k < y + h - r; ++k) {
+    EXPECT_TRUE(px.count({x, k}) && px.count({x + w - 1, k})) << "row " << k;
+  }
+  // And the arcs join them: along the outline no pixel is cut off from its
+  // neighbours, so every painted pixel touches at least two others.
+  for (auto [a, b] : px) {
+    int touching = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) touching += (dx || dy) && px.count({a + dx, b + dy});
+    EXPECT_GE(touching, 2) << "(" << a << ", " << b << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RoundedCorners,
+                         ::testing::Values(Stroke{"ScaleOneSdlLines", 6, 1, false},
+                                           Stroke{"ScaleOneOwnLines", 6, 1, true},
+                                           Stroke{"ScaleTwoSdlLines", 12, 2, false},
+                                           Stroke{"ScaleTwoOwnLines", 12, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velku
