@@ -31,6 +31,9 @@ class Input : public test::AppFixture {
     app->map.dirty = false;
     app->select(a);
     app->render();
+    // A known view, whatever ran before in this process: the world's
+    // origin 100 pixels in from the canvas's top left, at zoom 1.
+    app->panX = app->panY = -100;
   }
 
   void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) {
@@ -282,8 +285,8 @@ TEST_F(Input, DoubleClicksCreateAndEdit) {
   ASSERT_EQ(app->map.nodes.size(), 3u);
   EXPECT_TRUE(app->editing);
   type("fresh");
-  mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, {-100, -20});  // a click elsewhere keeps the title
-  mouse(SDL_EVENT_MOUSE_BUTTON_UP, {-100, -20});
+  mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, {-60, -20});  // a click elsewhere keeps the title
+  mouse(SDL_EVENT_MOUSE_BUTTON_UP, {-60, -20});
   EXPECT_EQ(app->map.nodes.back().title, "fresh");
   mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, {at(b).x + 10, at(b).y + 10}, 2);
   EXPECT_TRUE(app->editing && app->editId == b);
