@@ -64,7 +64,7 @@ void App::deleteSelection() {
     return n && !n->docs.empty();
   });
   beginStep(withDocs);
-  for (NodeId id : selection) map.erase(id);
+  map.eraseAll(selection);
   std::string label = nodeCount(selection.size()) + " deleted";
   select(0);
   endStep(label, withDocs);

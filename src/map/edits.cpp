@@ -1,5 +1,7 @@
 // Removing and reordering nodes, and the document store with its shared bytes.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "map/map.h"
 
@@ -43,6 +45,38 @@ void Map::erase(NodeId id) {
   for (const std::string& name : nodes[i].docs) removeDocs(docs, name);
   nodes.erase(nodes.begin() + std::ptrdiff_t(i));
   std::erase_if(edges, [&](const Edge& e) { return e.from == id || e.to == id; });
+  reindex();
+  dirty = true;
+}
+
+// erase(id) takes the node the index names, the last with that id; a
+// second erase of the same id then takes the one before it. So each id
+// takes its nodes from the back.
+void Map::eraseAll(const std::vector<NodeId>& ids) {
+  std::unordered_map<NodeId, std::vector<std::size_t>> positions;
+  for (std::size_t i = 0; i < nodes.size(); ++i) positions[nodes[i].id].push_back(i);
+  std::vector<bool> gone(nodes.size(), false);
+  std::unordered_set<NodeId> goneIds;
+  std::unordered_set<std::string> goneDocs;
+  for (NodeId id : ids) {
+    auto it = positions.find(id);
+    if (it == positions.end() || it->second.empty()) continue;
+    const std::size_t i = it->second.back();
+    it->second.pop_back();
+    gone[i] = true;
+    goneIds.insert(id);
+    goneDocs.insert(nodes[i].docs.begin(), nodes[i].docs.end());
+  }
+  if (goneIds.empty()) return;
+  std::erase_if(docs, [&](const Doc& d) { return goneDocs.contains(d.name); });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (gone[i]) continue;
+    if (kept != i) nodes[kept] = std::move(nodes[i]);
+    ++kept;
+  }
+  nodes.resize(kept);
+  std::erase_if(edges, [&](const Edge& e) { return goneIds.contains(e.from) || goneIds.contains(e.to); });
   reindex();
   dirty = true;
 }

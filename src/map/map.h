@@ -137,6 +137,9 @@ struct Map {
 
   // [edits]
   void erase(NodeId id);
+  // erase of every id in order, in one pass over the nodes, links and
+  // documents instead of one pass (and one reindex) per id.
+  void eraseAll(const std::vector<NodeId>& ids);
   void raise(NodeId id);
   void lower(NodeId id);
   void reinsert(const Node& node, std::uint64_t position);

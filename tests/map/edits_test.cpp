@@ -172,6 +172,30 @@ TEST(MapDetach, RefusesANameTheNodeDoesNotList) {
   EXPECT_FALSE(m.dirty);
 }
 
+// eraseAll is erase of each id in turn: the same nodes, links, documents,
+// index and dirty flag, also with ids named twice or by no node, and with
+// two nodes that share an id (the later one goes first).
+TEST(MapErase, AllAtOnceIsEachInTurn) {
+  const std::vector<std::vector<NodeId>> cases = {{}, {9}, {2}, {3, 1}, {2, 2, 9, 1}, {4, 4}, {1, 2, 3, 4}};
+  for (const std::vector<NodeId>& ids : cases) {
+    Map m = threeNodes();
+    m.add(50, 50, "four", 208);
+    Node twin = *m.find(4);
+    twin.title = "the other four";
+    m.reinsert(twin, 0);
+    m.connect(4, 1, "");
+    m.dirty = false;
+    Map each = m;
+    for (NodeId id : ids) each.erase(id);
+    m.eraseAll(ids);
+    SCOPED_TRACE(::testing::PrintToString(ids));
+    EXPECT_EQ(m.nodes, each.nodes);
+    EXPECT_EQ(m.edges, each.edges);
+    EXPECT_EQ(m.docs, each.docs);
+    EXPECT_TRUE(m == each);  // the index, next and dirty too
+  }
+}
+
 TEST(MapDocs, LookupAndTotalSize) {
   Map m = threeNodes();
   ASSERT_NE(m.doc("b.pdf"), nullptr);
