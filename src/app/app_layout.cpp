@@ -15,8 +15,9 @@ std::string printed(float v) {
   return buf;
 }
 
-// Everything a layout depends on. The document count is part of it, since
-// the "doc" footer adds a line to the node's height.
+// Everything a layout depends on. The document count and whether there is a
+// link are part of it, since the footer ("2 docs", "link") adds a line to
+// the node's height.
 std::string layoutKey(const Node& n, float scale, bool bodies) {
   std::string key = n.title;
   key += '\x01';
@@ -27,6 +28,7 @@ std::string layoutKey(const Node& n, float scale, bool bodies) {
   key += printed(scale);
   key += bodies ? 'b' : '-';
   key += std::to_string(n.docs.size());
+  key += n.link.empty() ? '-' : 'l';
   return key;
 }
 
@@ -82,7 +84,8 @@ const Layout& App::layoutOf(const Node& n) {
   const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
   float px = l.titleLines.size() * tm.lineHeight + 2 * pad;
   if (!l.bodyLines.empty()) px += l.bodyLines.size() * bm.lineHeight + 0.45f * bm.lineHeight;
-  if (!n.docs.empty()) px += 1.05f * bm.lineHeight;
+  // The footer line, drawn for documents or a link, must not cover the text.
+  if (!n.docs.empty() || !n.link.empty()) px += 1.05f * bm.lineHeight;
   l.height = std::max(px / scale, cfg.node_min_height);
   l.key = std::move(key);
   return l;
