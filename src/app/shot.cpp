@@ -79,9 +79,17 @@ void runScript(App& app, const std::string& script) {
 
 namespace {
 
+// Shuts down as the editor does, writing the settings back, except that the
+// zoom fitted to the frame is the picture's own: the settings keep the zoom
+// they held, so the next start opens as it would have.
+void leave(App& app) {
+  app.zoom = app.cfg.zoom;
+  app.shutdown();
+}
+
 int fail(App& app, const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  app.shutdown();
+  leave(app);
   return 1;
 }
 
@@ -169,7 +177,7 @@ int shotMode(App& app, const WindowOptions& o) {
   if (!captured) return fail(app, sdlError);
   if (!png::write(o.shotPath, w, h, pixels.data(), err)) return fail(app, err);
   std::printf("wrote %s (%dx%d)\n", o.shotPath.c_str(), w, h);
-  app.shutdown();
+  leave(app);
   return 0;
 }
 

@@ -1,6 +1,7 @@
-// The screenshot mode on hand-edited settings and maps that hold numbers far
-// beyond anything useful: the frame is still drawn, in bounded time and
-// memory, and the settings written back are the ones in force.
+// The screenshot mode's settings and limits: hand-edited settings and maps
+// that hold numbers far beyond anything useful still give a frame, in
+// bounded time and memory; the settings written back are the ones in force,
+// with the zoom the screenshot found.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -72,6 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"SplashPastThirtyTwoBits", "splash_ms = 99999999999\n",
                      "splash_ms = 2147483647"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The frame is fitted at zoom 2; the settings written at exit keep the
+// zoom they held, and every other line is written as the editor would.
+TEST(ShotSettings, KeepTheZoomTheyHeld) {
+  for (const char* zoom : {"0.15", "1", "3.5"}) {
+    Home home(std::string("zoom = ") + zoom + "\n");
+    Map m = smallTree();
+    std::string png = home.dir + "/z.png";
+    auto r = runProgram({"--shot", png, home.saveMap(m, "tree.vkmap")}, home.dir, home.env());
+    ASSERT_EQ(r.status, 0) << r;
+    const std::string written = home.settings();
+    EXPECT_NE(written.find(std::string("\nzoom = ") + zoom + "\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nnode_width = 208\n"), std::string::npos) << written;
+  }
+}
 
 struct FarCase {
   const char* name;
