@@ -39,16 +39,17 @@ struct Graph {
   }
 
   // True when what root reaches is a tree: every node but the root is the
-  // target of links from exactly one node, and the root of none. Then a
-  // child's subtree is exactly its descendants, and block offsets can be
-  // summed down the tree once instead of applied subtree by subtree.
+  // target of exactly one link, and the root of none. Then a child's
+  // subtree is exactly its descendants and each block moves once, so block
+  // offsets can be added down the tree once instead of subtree by subtree.
+  // (A child linked twice from one parent has its block moved twice.)
   bool isTreeFrom(std::size_t root) const {
     std::vector<std::size_t> reach = subtree(root);
-    std::vector<std::size_t> parent(children.size(), noPosition);
+    std::vector<char> targeted(children.size(), 0);
     for (std::size_t from : reach) {
       for (std::size_t to : children[from]) {
-        if (to == root || (parent[to] != noPosition && parent[to] != from)) return false;
-        parent[to] = from;
+        if (to == root || targeted[to]) return false;
+        targeted[to] = 1;
       }
     }
     return true;

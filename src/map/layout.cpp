@@ -114,22 +114,33 @@ class Tidy {
 
   void moveSubtree(std::size_t kid, float dy) {
     if (lazy_) {
-      shift_[kid] += dy;
+      shift_[kid] = dy;  // in a tree each block moves once
       return;
     }
     for (std::size_t d : graph_.subtree(kid)) m_.nodes[d].y += dy;
   }
 
   // Adds to every node the offsets of its own block and of every block
-  // above it, top down.
+  // around it, one by one from the innermost outward: the order in which
+  // moving the subtrees adds them, so single-precision rounding gives the
+  // very same positions. Adding an offset of zero changes nothing (no node
+  // holds a negative zero here: each was just placed at a computed position
+  // or moved along with one), so only the blocks that really move are kept
+  // on the way down, and a long chain of equal nodes costs nothing per node.
   void applyShifts(std::size_t root) {
-    std::vector<std::pair<std::size_t, float>> stack{{root, 0.0f}};
+    struct Visit {
+      std::size_t node, depth;  // depth: how many moving blocks lie around it
+    };
+    std::vector<std::size_t> moving;  // the moving blocks around the node, outermost first
+    std::vector<Visit> stack{{root, 0}};
     while (!stack.empty()) {
-      auto [node, above] = stack.back();
+      const Visit v = stack.back();
       stack.pop_back();
-      float total = above + shift_[node];
-      m_.nodes[node].y += total;
-      for (std::size_t k : graph_.children[node]) stack.push_back({k, total});
+      moving.resize(v.depth);
+      if (shift_[v.node] != 0) moving.push_back(v.node);
+      float& y = m_.nodes[v.node].y;
+      for (auto a = moving.rbegin(); a != moving.rend(); ++a) y += shift_[*a];
+      for (std::size_t k : graph_.children[v.node]) stack.push_back({k, moving.size()});
     }
   }
 
@@ -138,7 +149,7 @@ class Tidy {
   float gapX_, gapY_;
   bool lazy_ = false;
   std::vector<char> visited_;
-  std::vector<float> shift_;
+  std::vector<float> shift_;  // lazy: the offset each child's block moves by
   std::vector<bool> hidden_;
   std::vector<NodeId> placed_;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "map/layout.h"
 
@@ -106,6 +109,77 @@ TEST(Tidy, AHundredThousandLevelChainNeedsNoDeepStack) {
   }
   EXPECT_EQ(tidy(m, 1, 74, 18).size(), 100000u);
   EXPECT_EQ(at(m, prev), (Pos{99999 * 282.0f, 0}));
+}
+
+// The layout step by step as it is specified, as the oracle for tidy: every
+// child's subtree is moved by its block's offset once the parent is laid
+// out, all in single precision.
+float referencePlace(Map& m, NodeId id, float x, float y, float gapX, float gapY,
+                     std::vector<NodeId>& visited) {
+  Node* n = m.find(id);
+  if (!n || std::find(visited.begin(), visited.end(), id) != visited.end()) return 0;
+  visited.push_back(id);
+  std::vector<NodeId> kids;
+  if (!n->collapsed && !m.edges.empty())
+    for (NodeId k : m.childrenOf(id))
+      if (std::find(visited.begin(), visited.end(), k) == visited.end()) kids.push_back(k);
+  if (kids.empty()) {
+    for (NodeId d : m.subtree(id))  // a collapsed node's hidden ones move with it
+      if (d != id && m.hiddenByCollapse(d)) m.find(d)->x += x - n->x, m.find(d)->y += y - n->y;
+    n->x = x, n->y = y;
+    return n->h;
+  }
+  std::vector<float> heights;
+  for (NodeId k : kids) heights.push_back(referencePlace(m, k, x + n->w + gapX, 0, gapX, gapY, visited));
+  float total = 0;
+  for (float h : heights) total += h;
+  total += gapY * float(heights.size() - 1);
+  n = m.find(id);
+  float block = std::max(n->h, total);
+  float offset = y + (block - total) / 2;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    for (NodeId d : m.subtree(kids[i])) m.find(d)->y += offset;
+    offset += heights[i] + gapY;
+  }
+  n->x = x, n->y = y + (block - n->h) / 2;
+  return block;
+}
+
+// A random tree of up to 60 nodes: every node but the first hangs under an
+// earlier one, sizes and places have fractions, a few nodes are collapsed
+// and a few children are linked twice from their parent.
+Map randomTree(std::mt19937& rng) {
+  std::uniform_real_distribution<float> unit(0, 1);
+  Map m;
+  const int count = 2 + static_cast<int>(rng() % 59);
+  for (int i = 0; i < count; ++i) {
+    NodeId id = m.add(unit(rng) * 2000 - 1000, unit(rng) * 2000 - 1000, "", 60 + unit(rng) * 300);
+    m.find(id)->h = 20 + unit(rng) * 140;
+    m.find(id)->collapsed = unit(rng) < 0.05f;
+    if (i > 0) m.edges.push_back(Edge{m.nodes[rng() % i].id, id, "", true, false});
+    if (i > 0 && unit(rng) < 0.01f) m.edges.push_back(m.edges.back());  // linked twice
+  }
+  return m;
+}
+
+TEST(Tidy, AgreesBitForBitWithTheStepByStepLayoutOnRandomTrees) {
+  std::mt19937 rng(16);
+  std::uniform_real_distribution<float> gap(0, 100);
+  int differing = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Map m = randomTree(rng);
+    const float gapX = gap(rng), gapY = gap(rng);
+    Map expected = m;
+    std::vector<NodeId> visited;
+    referencePlace(expected, 1, expected.nodes[0].x, expected.nodes[0].y, gapX, gapY, visited);
+    tidy(m, 1, gapX, gapY);
+    bool same = true;
+    for (std::size_t i = 0; i < m.nodes.size(); ++i)
+      same = same && std::memcmp(&m.nodes[i].x, &expected.nodes[i].x, sizeof(float)) == 0 &&
+             std::memcmp(&m.nodes[i].y, &expected.nodes[i].y, sizeof(float)) == 0;
+    differing += !same;
+  }
+  EXPECT_EQ(differing, 0) << "of 3000 trees";
 }
 
 TEST(SpreadRoots, StacksTreesFromTopZero) {
