@@ -34,7 +34,9 @@ void App::run() {
   SDL_Event e;
   while (running) {
     bool handled = false;
-    if (splashEnd != 0 || drag != DragMode::None) {
+    // A frame that filled the glyph atlas is drawn again at once, without
+    // waiting for an event: the next one has room for all its text.
+    if (splashEnd != 0 || drag != DragMode::None || text.frameIncomplete()) {
       while (SDL_PollEvent(&e)) {
         handle(e);
         handled = true;
@@ -50,9 +52,11 @@ void App::run() {
 
 // The wake-ups every 250 ms only look: an idle window draws nothing, since
 // its picture changes only through events, the startup mark, a gesture that
-// follows the pointer, or a status message that appears or runs out.
+// follows the pointer, a status message that appears or runs out, or a
+// frame whose text did not all fit the glyph atlas.
 bool App::frameDue(bool handledEvents) const {
   return handledEvents || !framed || splashEnd != 0 || drag != DragMode::None ||
+         text.frameIncomplete() ||
          flashFresh() != flashShown || (flashShown && flashAt != flashShownAt);
 }
 

@@ -61,6 +61,10 @@ struct TextEngine::Impl {
   int atlasSide = kAtlasStart;  // the atlas is atlasSide pixels square
   int atlasMax = kAtlasLimit;   // largest side the renderer takes, up to the limit
   bool frameStartedEmpty = true;  // nothing was in the atlas when this frame began
+  // Every picture asked for since the atlas was emptied, placed or not
+  // (width, height): when one frame fills the atlas, they tell how large
+  // an atlas that frame needs.
+  std::vector<std::pair<int, int>> wanted;
   bool ready = false;           // init went through
 };
 
@@ -322,31 +326,54 @@ SDL_Texture* makeAtlas(SDL_Renderer* r, int side, std::string& err) {
   return nullptr;
 }
 
+// The shelves of an atlas side pixels square: where the next picture goes
+// and how tall the current shelf is.
+struct Shelves {
+  int side;
+  int& x;
+  int& y;
+  int& height;
+};
+
 // Finds room for a w x h picture on the shelves, one empty pixel between
 // neighbours and none on the atlas border. False when the atlas is full.
-bool placeOnShelf(TextEngine::Impl& a, int w, int h, int& x, int& y) {
-  int side = a.atlasSide;
-  if (w > side - 2) return false;
-  if (a.atlasX + w >= side) {
-    a.atlasX = 1;
-    a.atlasY += a.shelfHeight + 1;
-    a.shelfHeight = 0;
+bool placeOnShelf(Shelves s, int w, int h, int& x, int& y) {
+  if (w > s.side - 2) return false;
+  if (s.x + w >= s.side) {
+    s.x = 1;
+    s.y += s.height + 1;
+    s.height = 0;
   }
-  if (a.atlasY + h >= side) return false;
-  x = a.atlasX;
-  y = a.atlasY;
-  a.atlasX += w + 1;
-  a.shelfHeight = std::max(a.shelfHeight, h);
+  if (s.y + h >= s.side) return false;
+  x = s.x;
+  y = s.y;
+  s.x += w + 1;
+  s.height = std::max(s.height, h);
   return true;
+}
+
+// The smallest side, doubling from side up to most, whose shelves take every
+// picture in order; most when none does.
+int sideFor(const std::vector<std::pair<int, int>>& pictures, int side, int most) {
+  for (; side < most; side *= 2) {
+    int atX = 1, atY = 1, tallest = 0, x = 0, y = 0;
+    bool fits = true;
+    for (auto [w, h] : pictures)
+      if (!(fits = placeOnShelf(Shelves{side, atX, atY, tallest}, w, h, x, y))) break;
+    if (fits) return side;
+  }
+  return most;
 }
 
 // Puts the picture into the atlas and points g at it; g stays blank when
 // there is no room.
 void placeGlyph(TextEngine::Impl& a, SDL_Texture* atlas, GlyphImage& g, const FT_Bitmap& bm) {
   // A picture larger than any atlas stays blank without filling this one.
-  if (a.atlasFull || g.width > a.atlasMax - 2 || g.height > a.atlasMax - 2) return;
+  if (g.width > a.atlasMax - 2 || g.height > a.atlasMax - 2) return;
+  a.wanted.emplace_back(g.width, g.height);
+  if (a.atlasFull) return;
   int x = 0, y = 0;
-  if (!placeOnShelf(a, g.width, g.height, x, y)) {
+  if (!placeOnShelf(Shelves{a.atlasSide, a.atlasX, a.atlasY, a.shelfHeight}, g.width, g.height, x, y)) {
     a.atlasFull = true;
     return;
   }
@@ -405,6 +432,7 @@ void TextEngine::dropCaches() {
   impl->shelfHeight = 0;
   impl->atlasFull = false;
   impl->frameStartedEmpty = true;
+  impl->wanted.clear();
   impl->gammaTable = gammaTable(gamma);
   if (atlas) clearTexture(atlas, impl->atlasSide);
 }
@@ -412,18 +440,24 @@ void TextEngine::dropCaches() {
 void TextEngine::beginFrame() {
   if (!impl) return;
   if (impl->atlasFull) {
-    // Filled from empty within one frame: that frame needs a larger atlas.
+    // Filled from empty within one frame: that frame needs a larger atlas,
+    // as large as the pictures it asked for take, so the next frame is whole.
     if (impl->frameStartedEmpty && impl->atlasSide < impl->atlasMax) {
+      const int side = sideFor(impl->wanted, impl->atlasSide * 2, impl->atlasMax);
       std::string err;
-      if (SDL_Texture* bigger = makeAtlas(renderer, impl->atlasSide * 2, err)) {
+      if (SDL_Texture* bigger = makeAtlas(renderer, side, err)) {
         SDL_DestroyTexture(atlas);
         atlas = bigger;
-        impl->atlasSide *= 2;
+        impl->atlasSide = side;
       }
     }
     dropCaches();
   }
   impl->frameStartedEmpty = impl->atlasX == 1 && impl->atlasY == 1;
+}
+
+bool TextEngine::frameIncomplete() const {
+  return impl && impl->atlasFull && (!impl->frameStartedEmpty || impl->atlasSide < impl->atlasMax);
 }
 
 const GlyphImage* TextEngine::glyph(FaceSlot slot, uint32_t index, int quarter) {

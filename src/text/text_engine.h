@@ -76,6 +76,10 @@ class TextEngine {
   // it), so no text stays invisible for long. Invalidates what shape and
   // glyph returned before.
   void beginFrame();
+  // The frame just drawn filled the atlas, so some of its text is missing,
+  // and the next beginFrame makes room for it (a fresh atlas, or a larger
+  // one): drawing again at once completes the picture.
+  bool frameIncomplete() const;
 
   // The shaped form of one line of text; valid until the slot's caches are
   // emptied. Tabs are four spaces wide.

@@ -1,6 +1,7 @@
 // The canvas at its limits, in this process on SDL's software renderer: maps
 // whose numbers lie far out keep the view finite and are drawn in bounded
-// time, and the rounded box's corners meet its edges pixel for pixel.
+// time, a frame that filled the glyph atlas is drawn again at once, and the
+// rounded box's corners meet its edges pixel for pixel.
 #include <SDL3/SDL.h>
 
 #include <cmath>
@@ -47,6 +48,30 @@ TEST_F(CanvasLimits, FittingNodesAtBothEndsOfAFloatKeepsTheViewFinite) {
   EXPECT_EQ(app->zoom, 0.2f);
   expectFiniteView();
   app->render();
+}
+
+// The editor draws again at once after a frame that filled the glyph atlas
+// (the main loop does not wait for an event), and that frame is whole.
+TEST_F(CanvasLimits, AFrameThatFilledTheAtlasIsDueAgainAtOnce) {
+  const float titleSize = app->cfg.title_size;
+  app->cfg.title_size = 130;
+  std::string word;
+  for (char32_t c = 0x410; c <= 0x44F; ++c) {  // Cyrillic capitals and small letters
+    word += static_cast<char>(0xC0 | (c >> 6));
+    word += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  app->map.add(0, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz" + word, 60);
+  app->fitAll();  // loads the faces at the new size, which empties the atlas
+  app->render();
+  EXPECT_TRUE(app->text.frameIncomplete());
+  EXPECT_TRUE(app->frameDue(false));
+  app->render();
+  EXPECT_FALSE(app->text.frameIncomplete());
+  EXPECT_FALSE(app->frameDue(false));
+  EXPECT_GT(app->text.atlasSize(), 2048);
+  app->cfg.title_size = titleSize;
+  std::string err;
+  ASSERT_TRUE(app->initFonts(err)) << err;
 }
 
 // The pixels strokeRound paints for a box at (x, y), w by h, with radius r

@@ -1,5 +1,5 @@
 // What the canvas draws, read back from --shot pictures: pieces of a node
-// that must not overlap, and frames that need a large glyph atlas.
+// that must not overlap, and a frame that needs a large glyph atlas.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +40,49 @@ TEST(NodeFooter, TheLinkWordSitsBelowTheTitle) {
   ASSERT_GT(titleBottom, 0);
   ASSERT_GT(linkPixels, 20);
   EXPECT_LT(titleBottom, linkTop);
+}
+
+// One long word of 224 different letters (Latin, Greek, Cyrillic), drawn
+// first and running far out of the window: its glyphs at 200 pixels need
+// more than a 2048-pixel atlas. The digits of the node drawn after it are
+// asked for last; they show only when the second frame's atlas holds all.
+TEST(GlyphAtlas, AFrameNeedingMoreThanTwiceTheAtlasIsWholeInTheShot) {
+  Home home("dots = false\ntitle_size = 130\n");
+  std::string word;
+  auto add = [&](char32_t from, char32_t to) {
+    for (char32_t c = from; c <= to; ++c) {
+      if (c < 0x80) {
+        word += static_cast<char>(c);
+      } else {
+        word += static_cast<char>(0xC0 | (c >> 6));
+        word += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+  };
+  add(U'A', U'Z');
+  add(U'a', U'z');
+  add(0xC0, 0xD6);
+  add(0xD8, 0xF6);
+  add(0x391, 0x3A1);
+  add(0x3A3, 0x3A9);
+  add(0x3B1, 0x3C9);
+  add(0x410, 0x44F);
+  Map m;
+  m.add(0, 0, word, 60);
+  m.add(0, 300, "2468", 208);
+  std::string png = home.dir + "/atlas.png";
+  auto r = runProgram({"--shot", png, home.saveMap(m, "atlas.vkmap")}, home.dir, home.env());
+  ASSERT_EQ(r.status, 0) << r;
+  Picture p = decode(png);
+  // The digits' node is the lower one: its rows hold nothing of the word.
+  int lowestFill = 0;
+  for (int y = 0; y < p.h - 40; ++y)
+    if (p.at(p.w / 2, y) == test::kNodeFill) lowestFill = y;
+  ASSERT_GT(lowestFill, p.h / 2);
+  int ink = 0;
+  for (int y = p.h / 2; y < lowestFill; ++y)
+    for (int x = 0; x < p.w; ++x) ink += vellum(p.at(x, y));
+  EXPECT_GT(ink, 2000) << "the digits are missing";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "test_home.h"
 
@@ -369,6 +370,26 @@ TEST_F(Engine, ShelvesFillTheAtlasThenAFreshLargerOneStarts) {
   EXPECT_EQ(text.cachedGlyphs(FaceSlot::Title), 1u);
 }
 
+TEST_F(Engine, AFrameThatOverflowsGrowsStraightToTheSizeItNeeds) {
+  load(FaceSlot::Title, kSerif, 200);
+  // One frame asks for pictures that together cover more than a 2048-pixel
+  // atlas: doubling once would still leave some of them out.
+  std::vector<uint32_t> asked;
+  long area = 0;
+  for (uint32_t i = 1; area <= 2048L * 2048 && i < 3000; ++i) {
+    const GlyphImage* g = text.glyph(FaceSlot::Title, i, 0);
+    if (g->width == 0 || g->height == 0) continue;
+    area += long(g->width + 1) * (g->height + 1);
+    asked.push_back(i);
+  }
+  ASSERT_GT(area, 2048L * 2048);
+  EXPECT_TRUE(text.frameIncomplete());
+  text.beginFrame();
+  EXPECT_EQ(text.atlasSize(), 4096);
+  for (uint32_t i : asked) EXPECT_FALSE(text.glyph(FaceSlot::Title, i, 0)->blank) << "glyph " << i;
+  EXPECT_FALSE(text.frameIncomplete());
+}
+
 TEST_F(Engine, AtlasFilledOverSeveralFramesStartsAfreshAtItsSize) {
   load(FaceSlot::Title, kSerif, 90);
   EXPECT_FALSE(text.glyph(FaceSlot::Title, index(FaceSlot::Title, 'H'), 0)->blank);
@@ -379,6 +400,7 @@ TEST_F(Engine, AtlasFilledOverSeveralFramesStartsAfreshAtItsSize) {
     if (g->width > 0 && g->blank) break;
   }
   ASSERT_TRUE(g->blank);
+  EXPECT_TRUE(text.frameIncomplete());  // a fresh atlas of the same size has room
   text.beginFrame();
   EXPECT_EQ(text.atlasSize(), 1024);
   EXPECT_EQ(text.cachedGlyphs(FaceSlot::Title), 0u);
