@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app_fixture.h"
+#include "frame_pixels.h"
 
 namespace velku {
 namespace {
@@ -75,28 +76,17 @@ TEST_F(CanvasLimits, AFrameThatFilledTheAtlasIsDueAgainAtOnce) {
 }
 
 // The pixels strokeRound paints for a box at (x, y), w by h, with radius r
-// and strips t thick, read back from a texture it drew into.
+// and strips t thick, in white on black.
 std::set<std::pair<int, int>> strokePixels(App& app, int x, int y, int w, int h, float r, float t) {
-  SDL_Texture* target = SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ABGR8888,
-                                          SDL_TEXTUREACCESS_TARGET, 200, 120);
-  EXPECT_NE(target, nullptr) << SDL_GetError();
+  test::live::Frame f = test::live::drawInto(app, 200, 120, [&] {
+    SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(app.renderer);
+    app.strokeRound(x, y, w, h, r, Color{255, 255, 255, 255}, t, 1);
+  });
   std::set<std::pair<int, int>> painted;
-  if (!target) return painted;
-  SDL_SetRenderTarget(app.renderer, target);
-  SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(app.renderer);
-  app.strokeRound(x, y, w, h, r, Color{255, 255, 255, 255}, t, 1);
-  SDL_Surface* read = SDL_RenderReadPixels(app.renderer, nullptr);
-  SDL_Surface* rgba = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ABGR8888) : nullptr;
-  EXPECT_NE(rgba, nullptr) << SDL_GetError();
-  for (int py = 0; rgba && py < rgba->h; ++py)
-    for (int px = 0; px < rgba->w; ++px)
-      if (static_cast<const std::uint8_t*>(rgba->pixels)[py * rgba->pitch + px * 4] > 128)
-        painted.insert({px, py});
-  SDL_DestroySurface(rgba);
-  SDL_DestroySurface(read);
-  SDL_SetRenderTarget(app.renderer, nullptr);
-  SDL_DestroyTexture(target);
+  for (int py = 0; py < f.h; ++py)
+    for (int px = 0; px < f.w; ++px)
+      if (f.at(px, py).r > 128) painted.insert({px, py});
   return painted;
 }
 

@@ -12,104 +12,25 @@
 
 #include "map/map.h"
 #include "run_program.h"
+#include "shot_picture.h"
 
 namespace velku {
 namespace {
 
 using test::runProgram;
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-bool near(Rgb a, Rgb b, int tolerance = 3) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
-}
-
-// c at alpha over what is beneath.
-Rgb over(Rgb c, float alpha, Rgb under) {
-  auto mix = [&](int a, int b) { return static_cast<int>(std::lround(a * alpha + b * (1 - alpha))); };
-  return {mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b)};
-}
-
-const Rgb kBackground{12, 11, 14};
-const Rgb kNodeFill{18, 17, 22};
-const Rgb kGold{176, 141, 87};
-const Rgb kBand{19, 18, 24};
-const Rgb kBandLine{33, 31, 38};
-
-struct Picture {
-  int w = 0, h = 0;
-  std::string rgba;
-  Rgb at(int x, int y) const {
-    size_t i = (static_cast<size_t>(y) * w + x) * 4;
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(rgba[i + k]); };
-    return {byte(0), byte(1), byte(2)};
-  }
-};
-
-std::string shell(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  status = pclose(p);
-  return out;
-}
-
-// Decoded by Python's zlib after pngcheck accepted the file.
-Picture decode(const std::string& png) {
-  int status = 0;
-  std::string check = shell("pngcheck " + png + " 2>&1", status);
-  EXPECT_EQ(status, 0) << check;
-  std::string raw = png + ".rgba";
-  std::string size =
-      shell("python3 " VELKU_SOURCE_DIR "/tests/app/window_png.py " + png + " " + raw, status);
-  EXPECT_EQ(status, 0) << size;
-  Picture p;
-  std::sscanf(size.c_str(), "%d %d", &p.w, &p.h);
-  std::ifstream in(raw, std::ios::binary);
-  p.rgba.assign(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(p.rgba.size(), static_cast<size_t>(p.w) * p.h * 4);
-  return p;
-}
-
-// A home and preferences folder with the given settings lines.
-struct Home {
-  test::TempDir tmp;
-  std::string dir = tmp.path.string();
-  explicit Home(const std::string& settings = "") {
-    std::filesystem::path prefs = dir + "/data/oskavel/velku-mapper";
-    std::filesystem::create_directories(prefs);
-    std::ofstream(prefs / "velku-mapper.cfg") << settings;
-  }
-  std::vector<std::string> env(const std::string& driver = "dummy") const {
-    std::vector<std::string> e = {"SDL_VIDEO_DRIVER=" + driver, "HOME=" + dir,
-                                  "XDG_DATA_HOME=" + dir + "/data"};
-    // Mesa's GL drivers leave allocations behind in modules they unload;
-    // sanitizer builds check leaks on the software renderer's runs only.
-    if (driver != "dummy") e.push_back("ASAN_OPTIONS=detect_leaks=0");
-    return e;
-  }
-  std::string saveMap(Map& map, const std::string& name) const {
-    std::string path = dir + "/" + name, err;
-    EXPECT_TRUE(map.save(path, err)) << err;
-    return path;
-  }
-};
-
-// Nodes of one title line side by side at y = 0, each w 208.
-Map rowOfNodes(std::initializer_list<float> xs) {
-  Map m;
-  for (float x : xs) m.add(x, 0, "A", 208);
-  return m;
-}
+using test::decode;
+using test::Home;
+using test::kBackground;
+using test::kBand;
+using test::kBandLine;
+using test::kGold;
+using test::kNodeFill;
+using test::near;
+using test::over;
+using test::Picture;
+using test::Rgb;
+using test::rowOfNodes;
 
 // ---- the frame's fixed pieces ------------------------------------------------
 
