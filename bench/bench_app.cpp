@@ -10,6 +10,7 @@
 // every tenth link dashed, every seventh labelled.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,14 @@ void BM_Open10000(benchmark::State& state) {
 
 // One recorded step on the 10000-node map: a node moved between beginStep
 // and endStep, each of which takes the map's whole text.
+// How many distinct texts the history holds.
+double heldTexts(const App& app) {
+  std::vector<const std::string*> seen;
+  for (const App::Step& s : app.undoStack) seen.push_back(s.before.get()), seen.push_back(s.after.get());
+  std::sort(seen.begin(), seen.end());
+  return double(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
 void BM_Step10000(benchmark::State& state) {
   App& app = *startApp();
   app.resetMapState();
@@ -123,8 +132,10 @@ void BM_Step10000(benchmark::State& state) {
     app.map.nodes[5000].x += 1;
     app.endStep("move", false);
   }
-  // Each step keeps the text twice; the history keeps up to 400 steps.
+  // A step keeps its text after the change; the text before it is the
+  // previous step's, kept once. The history keeps up to 400 steps.
   state.counters["text_MiB"] = double(app.map.serialize().size()) / (1 << 20);
+  state.counters["kept_texts_per_step"] = heldTexts(app) / double(app.undoStack.size());
 }
 
 // Undo and redo of one step on the 10000-node map: each reads the whole text

@@ -20,6 +20,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,8 +65,13 @@ struct RuneParticle {
 
 class App {
  public:
+  // A map text kept by the history. Texts are never changed once kept, so
+  // a step's "before" that equals the previous step's "after" (the usual
+  // case) is the same text, kept once.
+  using Snapshot = std::shared_ptr<const std::string>;
+
   struct Step {
-    std::string before, after;  // map text around the change
+    Snapshot before, after;  // map text around the change
     bool withDocs = false;
     std::vector<Doc> docsBefore, docsAfter;
     std::string label;

@@ -31,11 +31,21 @@ void App::beginStep(bool withDocs) {
   stepOpen = true;
 }
 
+namespace {
+
+// The text as a kept snapshot: the one already kept when it is the same.
+App::Snapshot keep(std::string text, const App::Snapshot& same) {
+  if (same && *same == text) return same;
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+}  // namespace
+
 void App::endStep(const std::string& label, bool withDocs) {
   if (!stepOpen) return;
   Step step;
-  step.before = std::move(pendingText);
-  step.after = map.serialize();
+  step.before = keep(std::move(pendingText), undoStack.empty() ? nullptr : undoStack.back().after);
+  step.after = keep(map.serialize(), step.before);
   step.label = label;
   step.withDocs = withDocs || pendingWithDocs;
   if (step.withDocs) {
@@ -48,7 +58,7 @@ void App::endStep(const std::string& label, bool withDocs) {
     step.docsAfter = map.docs;
   }
   dropStep();
-  if (!step.withDocs && step.before == step.after) return;
+  if (!step.withDocs && step.before == step.after) return;  // the same text: nothing changed
   undoStack.push_back(std::move(step));
   if (undoStack.size() > kMaxSteps) undoStack.erase(undoStack.begin());
   redoStack.clear();
@@ -98,7 +108,7 @@ void replay(App& app, bool undo) {
     return;
   }
   App::Step& step = from.back();
-  const std::string& text = undo ? step.before : step.after;
+  const std::string& text = *(undo ? step.before : step.after);
   const std::vector<Doc>& docs = undo ? step.docsBefore : step.docsAfter;
   if (!app.applySnapshot(text, step.withDocs ? &docs : nullptr)) return;
   app.setFlash((undo ? "undid " : "redid ") + step.label);

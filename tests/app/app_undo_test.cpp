@@ -86,6 +86,24 @@ TEST_F(Undo, KeepsTheNewest400Steps) {
   EXPECT_EQ(app->redoStack.size(), 400u);
 }
 
+// Consecutive steps keep the text between them once: the second step's
+// "before" is the first step's "after", also after an undo.
+TEST_F(Undo, StepsShareTheTextBetweenThem) {
+  twoNodes();
+  app->select(1);
+  app->nudge(1, 0);
+  app->nudge(1, 0);
+  ASSERT_EQ(app->undoStack.size(), 2u);
+  EXPECT_EQ(app->undoStack[1].before.get(), app->undoStack[0].after.get());
+  EXPECT_NE(*app->undoStack[1].before, *app->undoStack[1].after);
+  app->doUndo();
+  app->nudge(0, 1);
+  EXPECT_EQ(app->undoStack[1].before.get(), app->undoStack[0].after.get());
+  app->doUndo();
+  app->doUndo();
+  EXPECT_EQ(x(1), 0);
+}
+
 TEST_F(Undo, ANewStepEmptiesTheRedoList) {
   twoNodes();
   app->select(1);
@@ -165,7 +183,7 @@ TEST_F(Undo, ASnapshotThatDoesNotReadLeavesMapAndHistoryAsTheyWere) {
   twoNodes();
   app->select(1);
   app->nudge(1, 0);
-  app->undoStack.back().before = "not a map at all\n";
+  app->undoStack.back().before = std::make_shared<const std::string>("not a map at all\n");
   Map before = app->map;
   app->doUndo();
   EXPECT_EQ(app->flash.rfind("undo failed: ", 0), 0u) << app->flash;
