@@ -90,7 +90,9 @@ bool App::applySnapshot(const std::string& snapshot, const std::vector<Doc>* doc
   map = std::move(restored);
   std::erase_if(selection, [&](NodeId id) { return !map.find(id); });
   if (!map.find(focus)) focus = selection.empty() ? 0 : selection.front();
-  layouts.clear();
+  // A layout is keyed by everything it is made from, so the nodes the step
+  // did not touch keep theirs; only those of nodes now gone are dropped.
+  std::erase_if(layouts, [&](const auto& entry) { return !map.find(entry.first); });
   refreshHeights();
   return true;
 }
