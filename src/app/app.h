@@ -63,6 +63,9 @@ struct RuneParticle {
   float alpha = 0;          // base opacity
 };
 
+// The zoom the user may choose, from far out to close up.
+inline constexpr float kMinZoom = 0.2f, kMaxZoom = 5.f;
+
 class App {
  public:
   // A map text kept by the history. Texts are never changed once kept, so
@@ -215,6 +218,7 @@ class App {
 
   // app_layout.cpp
   const Layout& layoutOf(const Node& n);
+  void measure(Node& n);  // the node's h from its layout
   std::vector<std::string> wrapText(FaceSlot slot, std::string_view s, float maxW);
   float textWidth(FaceSlot slot, std::string_view s);
 

@@ -30,7 +30,7 @@ void App::createNode(float x, float y, NodeId parent, const std::string& label) 
   NodeId id = map.add(x, y, std::string(), cfg.node_width);
   if (parent != 0) (void)map.connect(parent, id, std::string());
   Node& n = *map.find(id);
-  n.h = layoutOf(n).height;
+  measure(n);
   select(id);
   endStep(label, false);
   beginEdit(id, false);

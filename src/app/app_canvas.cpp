@@ -649,7 +649,7 @@ void App::drawFrame() {
 // ---- zoom ----------------------------------------------------------------
 
 void App::setZoom(float z, float ax, float ay) {
-  z = std::clamp(z, 0.2f, 5.f);
+  z = std::clamp(z, kMinZoom, kMaxZoom);
   if (std::fabs(z - zoom) < 0.0005f) return;
   if (ax < 0) ax = viewW / 2.f;
   if (ay < 0) ay = (viewH - statusBarH + menuBarH) / 2;

@@ -32,8 +32,6 @@ void inStep(App& app, const std::string& label, Change change, bool withDocs = f
 
 Node* focused(App& app) { return app.map.find(app.focus); }
 
-void setHeight(App& app, Node& n) { n.h = app.layoutOf(n).height; }
-
 // A number as strtof reads it; what is not finite reads as 0, so that it
 // is refused like any other bad value instead of reaching a conversion.
 float readNumber(const std::string& text, bool& finite) {
@@ -131,7 +129,7 @@ void edit(App& app, const std::string& arg, bool body) {
     if (!n) return;
     if (body) n->body = arg == "-" ? std::string() : arg;
     else n->title = arg;
-    setHeight(app, *n);
+    app.measure(*n);
   });
   app.setFlash(body ? "body set" : "titled");
 }
@@ -174,7 +172,7 @@ void detach(App& app, const std::string&) {
       app, "detach",
       [&] {
         (void)app.map.detach(app.focus, name);
-        if (Node* still = focused(app)) setHeight(app, *still);
+        if (Node* still = focused(app)) app.measure(*still);
       },
       true);
   app.setFlash("detached " + name);
@@ -192,7 +190,7 @@ void width(App& app, const std::string& arg) {
     for (NodeId id : app.selection) {
       if (Node* n = app.map.find(id)) {
         n->w = w;
-        setHeight(app, *n);
+        app.measure(*n);
       }
     }
   });
@@ -223,7 +221,7 @@ void link(App& app, const std::string& arg) {
   inStep(app, "link", [&] {
     if (Node* n = focused(app)) {
       n->link = arg == "-" ? std::string() : arg;
-      setHeight(app, *n);
+      app.measure(*n);
     }
   });
   app.setFlash(arg == "-" ? "link cleared" : "link set");

@@ -247,7 +247,7 @@ void App::attachFile(NodeId id, const std::string& file) {
   beginStep(true);
   const std::string name = map.attach(id, baseName(file), std::move(bytes));
   Node& n = *map.find(id);
-  n.h = layoutOf(n).height;
+  measure(n);
   endStep("attach " + name, true);
   setFlash("embedded " + name);
 }

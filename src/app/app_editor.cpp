@@ -33,7 +33,7 @@ void App::commitEdit() {
     std::string& field = editBody ? n->body : n->title;
     if (field != editBuf) beginStep(false);
     field = editBuf;
-    n->h = layoutOf(*n).height;
+    measure(*n);
   }
   endStep(editBody ? "body" : "title", false);
 }

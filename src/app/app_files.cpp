@@ -60,7 +60,7 @@ void App::doOpen(const std::string& file) {
       return;
     }
   } else {
-    zoom = std::clamp(map.zoom, 0.2f, 5.f);
+    zoom = std::clamp(map.zoom, kMinZoom, kMaxZoom);
     scale = displayScale * zoom;
     std::string ignored;
     (void)initFonts(ignored);

@@ -233,7 +233,7 @@ void dropOnCanvas(App& app, const std::string& path, SDL_FPoint w) {
   const std::string name = baseName(path);
   app.map.attach(id, name, std::move(bytes));
   Node& n = *app.map.find(id);
-  n.h = app.layoutOf(n).height;
+  app.measure(n);
   app.select(id);
   app.endStep("attach " + name, true);
   app.setFlash("embedded " + name + " on a new node");

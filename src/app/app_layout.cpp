@@ -71,6 +71,8 @@ std::vector<std::string> App::wrapText(FaceSlot slot, std::string_view s, float 
   return lines;
 }
 
+void App::measure(Node& n) { n.h = layoutOf(n).height; }
+
 const Layout& App::layoutOf(const Node& n) {
   Layout& l = layouts[n.id];
   std::string key = layoutKey(n, scale, cfg.show_bodies);

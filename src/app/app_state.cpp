@@ -119,7 +119,7 @@ void App::buildRunes(const std::vector<std::uint32_t>& set) {
 }
 
 void App::refreshHeights() {
-  for (Node& n : map.nodes) n.h = layoutOf(n).height;
+  for (Node& n : map.nodes) measure(n);
 }
 
 }  // namespace velku

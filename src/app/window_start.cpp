@@ -70,7 +70,7 @@ bool startWindow(App& app, std::string& err) {
   SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
   float ds = SDL_GetWindowDisplayScale(app.window);
   app.displayScale = ds > 0 ? ds : 1.f;
-  app.zoom = std::clamp(app.cfg.zoom, 0.2f, 5.f);
+  app.zoom = std::clamp(app.cfg.zoom, kMinZoom, kMaxZoom);
   app.scale = app.displayScale * app.zoom;
   app.prefPath = prefFolder();
   SDL_CreateDirectory(app.cacheFolder().c_str());
