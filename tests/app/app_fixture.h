@@ -44,6 +44,13 @@ class AppFixture : public ::testing::Test {
     dir = tmp->path.string();
   }
 
+  // Saves m as name in the test's folder; its path.
+  std::string save(Map& m, const std::string& name) {
+    std::string p = dir + "/" + name, err;
+    EXPECT_TRUE(m.save(p, err)) << err;
+    return p;
+  }
+
   static inline App* app = nullptr;
   std::unique_ptr<TempDir> tmp;
   std::string dir;

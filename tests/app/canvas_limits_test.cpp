@@ -16,11 +16,6 @@ namespace {
 
 class CanvasLimits : public test::AppFixture {
  protected:
-  std::string save(Map& m, const std::string& name) {
-    std::string p = dir + "/" + name, err;
-    EXPECT_TRUE(m.save(p, err)) << err;
-    return p;
-  }
   void expectFiniteView() {
     EXPECT_TRUE(std::isfinite(app->panX)) << app->panX;
     EXPECT_TRUE(std::isfinite(app->panY)) << app->panY;

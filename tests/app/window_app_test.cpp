@@ -11,11 +11,6 @@ namespace {
 
 class AppTest : public test::AppFixture {
  protected:
-  std::string save(Map& m, const std::string& name) {
-    std::string p = dir + "/" + name, err;
-    EXPECT_TRUE(m.save(p, err)) << err;
-    return p;
-  }
   float titleWidth(const std::string& s) { return app->textWidth(FaceSlot::Title, s); }
 };
 
