@@ -93,11 +93,6 @@ std::string linkPath(const std::string& link) {
   return out;
 }
 
-// A document's file name in a folder (the cache, or an extraction): the
-// stored name is safe already, but whatever made the map, the name cannot
-// leave the folder, and one that would be empty, "." or ".." is "document".
-std::string fileNameOf(const std::string& docName) { return safeName(baseName(docName)); }
-
 bool writeCacheCopy(const std::string& file, const SharedBytes& bytes) {
   std::error_code ec;
   // A fresh file every time: never an older copy, nor a link or a shared
@@ -209,16 +204,8 @@ void App::importFrom(const std::string& file) {
 void App::extractTo(const std::string& folder) {
   if (map.docs.empty()) return setFlash("no documents in this map");
   SDL_CreateDirectory(folder.c_str());
-  int written = 0, failed = 0;
-  std::string err;
-  for (const Doc& d : map.docs) {
-    const std::string target = folder + "/" + fileNameOf(d.name);
-    const bool overMap = !path.empty() && sameFile(target, path);
-    if (!overMap && writeFileAtomic(target, d.bytes, err))
-      ++written;
-    else
-      ++failed;
-  }
+  int failed = 0;
+  const int written = extractDocuments(map, folder, path, [&](const std::string&) { ++failed; });
   std::string message = std::to_string(written) + " documents written to " + folder;
   if (failed) message += ", " + std::to_string(failed) + " failed";
   setFlash(message);

@@ -69,27 +69,16 @@ int extractMode(const std::string& mapPath, const std::optional<std::string>& di
   std::string err;
   if (!map.load(mapPath, err)) return failWith(err);
   if (!dir) return missingOperand("a directory");
-  int written = 0;
-  bool failed = false;
   if (!makeFolder(*dir)) {
     std::fprintf(stderr, "cannot write %s\n", dir->c_str());
     std::printf("0 documents written to %s\n", dir->c_str());
     return 1;
   }
-  for (const Doc& d : map.docs) {
-    // Stored names are already safe; passing them through the rule again
-    // guarantees that no name, whatever made the map, leaves the folder.
-    std::string target = *dir + "/" + safeName(baseName(d.name));
-    if (sameFile(target, mapPath)) {
-      failed = true;
-      failWith(mapRefusal(mapPath));
-    } else if (writeFileAtomic(target, d.bytes, err)) {
-      ++written;
-    } else {
-      failed = true;
-      failWith(err);
-    }
-  }
+  bool failed = false;
+  const int written = extractDocuments(map, *dir, mapPath, [&](const std::string& message) {
+    failed = true;
+    failWith(message);
+  });
   std::printf("%d documents written to %s\n", written, dir->c_str());
   return failed ? 1 : 0;
 }

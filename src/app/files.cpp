@@ -1,5 +1,7 @@
 #include "app/files.h"
 
+#include "app/report.h"
+#include "map/map.h"
 #include "zip/file.h"
 
 namespace velku {
@@ -18,6 +20,21 @@ std::string stem(const std::string& path) {
   std::string base = baseName(path);
   std::size_t dot = base.rfind('.');
   return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+std::string fileNameOf(const std::string& docName) { return safeName(baseName(docName)); }
+
+int extractDocuments(const Map& map, const std::string& folder, const std::string& mapPath,
+                     const std::function<void(const std::string&)>& failed) {
+  int written = 0;
+  std::string err;
+  for (const Doc& d : map.docs) {
+    const std::string target = folder + "/" + fileNameOf(d.name);
+    if (!mapPath.empty() && sameFile(target, mapPath)) failed(mapRefusal(mapPath));
+    else if (writeFileAtomic(target, d.bytes, err)) ++written;
+    else failed(err);
+  }
+  return written;
 }
 
 }  // namespace velku

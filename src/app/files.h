@@ -2,11 +2,15 @@
 // and the application.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace velku {
 
-// Reads a whole regular file; false when it cannot be read completely.
+struct Map;
+
+// Reads a whole file (anything but a folder, pipes included); false when it
+// cannot be read completely.
 [[nodiscard]] bool slurpFile(const std::string& path, std::string& bytes);
 
 // The part after the last "/" or "\" (the whole path when there is none).
@@ -14,5 +18,16 @@ std::string baseName(const std::string& path);
 
 // baseName without its last "." and what follows it.
 std::string stem(const std::string& path);
+
+// A document's file name in a folder (the cache, or an extraction): the
+// stored name is safe already, but whatever made the map, the name cannot
+// leave the folder, and one that would be empty, "." or ".." is "document".
+std::string fileNameOf(const std::string& docName);
+
+// Writes every document of map into folder under its fileNameOf, never over
+// the map's own file (mapPath, empty when there is none). Each document not
+// written is handed to failed with its message; gives how many were written.
+int extractDocuments(const Map& map, const std::string& folder, const std::string& mapPath,
+                     const std::function<void(const std::string&)>& failed);
 
 }  // namespace velku
