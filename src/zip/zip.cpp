@@ -1,7 +1,7 @@
 // The archive layer: reads archives from memory or straight from a file
 // through one reader, and writes stored archives.
 //
-//   [reading]  fail, Window, findEnd, centralHeader, dataStart, claim, memberData, declaredSize,
+//   [reading]  fail, Window, findEnd, centralHeader, dataStart, claim, memberData, fileMembers,
 //              readFrom
 //   [writing]  put16/put32, headers, fits, lay, build, write (owned entries or references)
 #include <algorithm>
@@ -118,16 +118,20 @@ bool memberData(Source& src, const Member& m, std::uint64_t start, std::string& 
   return true;
 }
 
-// What the members will take in memory once read, by the sizes the central
-// directory declares: a few kilobytes of archive may declare gigabytes,
-// and such an archive is refused before anything is allocated.
-bool declaredSize(const Window& cd, std::uint64_t p, unsigned count, std::uint64_t& total, std::string& err) {
+// The file members the central directory lists (directories left out),
+// and what they will take in memory once read, by their declared sizes: a
+// few kilobytes of archive may declare gigabytes, and such an archive is
+// refused before anything is allocated.
+bool fileMembers(const Window& cd, std::uint64_t p, unsigned count, std::vector<Member>& members,
+                 std::uint64_t& total, std::string& err) {
   total = 0;
   for (unsigned i = 0; i < count; ++i) {
     Member m;
     if (!centralHeader(cd, p, m, err)) return false;
     p = m.next;
-    if (!m.name.ends_with('/')) total += m.method == 0 ? m.compressed : m.method == 8 ? m.uncompressed : 0;
+    if (m.name.ends_with('/')) continue;
+    total += m.method == 0 ? m.compressed : m.method == 8 ? m.uncompressed : 0;
+    members.push_back(std::move(m));
   }
   return true;
 }
@@ -148,15 +152,12 @@ bool readFrom(Source& src, const std::string& label, std::vector<Entry>& entries
     cd = Window{tail.b.substr(p - tail.base), p};
   else if (!fetch(src, p, size - p, cdBytes, cd, err))
     return false;
+  std::vector<Member> members;
   std::uint64_t need = 0;
-  if (!declaredSize(cd, p, count, need, err)) return false;
+  if (!fileMembers(cd, p, count, members, need, err)) return false;
   if (need > memoryBudget()) return fail(err, tooLargeMessage(label, need));
   std::map<std::uint64_t, std::uint64_t> used;
-  for (unsigned i = 0; i < count; ++i) {
-    Member m;
-    if (!centralHeader(cd, p, m, err)) return false;
-    p = m.next;
-    if (m.name.ends_with('/')) continue;
+  for (Member& m : members) {
     std::uint64_t start = 0;
     if (!dataStart(src, m, scratch, start, err) || !claim(used, m.local, start + m.compressed, m, err)) return false;
     std::string data;
