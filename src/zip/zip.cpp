@@ -1,7 +1,7 @@
 // The archive layer: reads archives from memory or straight from a file
 // through one reader, and writes stored archives.
 //
-//   [reading]  fail, Window, findEnd, centralHeader, dataStart, claim, memberData, fileMembers,
+//   [reading]  fail, Window, findEnd, readCentralHeader, dataStart, claim, memberData, fileMembers,
 //              readFrom
 //   [writing]  put16/put32, headers, fits, lay, build, write (owned entries or references)
 #include <algorithm>
@@ -68,7 +68,7 @@ struct Member {
 };
 
 // cd holds everything from the directory's start to the end of the archive.
-bool centralHeader(const Window& cd, std::uint64_t p, Member& m, std::string& err) {
+bool readCentralHeader(const Window& cd, std::uint64_t p, Member& m, std::string& err) {
   if (!cd.inside(p, kCentralSize) || cd.u32(p) != kCentralSig) return fail(err, "malformed central directory");
   const unsigned nameLen = cd.u16(p + 28);
   if (!cd.inside(p + kCentralSize, nameLen)) return fail(err, "malformed central directory");
@@ -127,7 +127,7 @@ bool fileMembers(const Window& cd, std::uint64_t p, unsigned count, std::vector<
   total = 0;
   for (unsigned i = 0; i < count; ++i) {
     Member m;
-    if (!centralHeader(cd, p, m, err)) return false;
+    if (!readCentralHeader(cd, p, m, err)) return false;
     p = m.next;
     if (m.name.ends_with('/')) continue;
     total += m.method == 0 ? m.compressed : m.method == 8 ? m.uncompressed : 0;
@@ -196,7 +196,7 @@ void commonFields(std::string& s, const MemberRef& e, std::uint32_t crc) {
   put16(s, 0);  // extra field length
 }
 
-void centralHeader(std::string& s, const MemberRef& e, std::uint32_t crc, std::uint64_t offset) {
+void putCentralHeader(std::string& s, const MemberRef& e, std::uint32_t crc, std::uint64_t offset) {
   put32(s, kCentralSig);
   put16(s, kVersion);  // made by
   commonFields(s, e, crc);
@@ -255,7 +255,7 @@ bool lay(const std::string& path, const std::vector<MemberRef>& entries, Layout&
   std::uint64_t offset = 0;
   for (const MemberRef& e : entries) {
     const std::uint32_t crc = crc32(e.data.data(), e.data.size());
-    centralHeader(out.tail, e, crc, offset);
+    putCentralHeader(out.tail, e, crc, offset);
     put32(out.heads, kLocalSig);
     commonFields(out.heads, e, crc);
     out.heads += e.name;
