@@ -112,8 +112,7 @@ void App::tidyFrom() {
     return;
   }
   beginStep(false);
-  std::size_t placed = 0;
-  for (NodeId root : roots) placed += tidy(map, root, cfg.tidy_gap_x, cfg.tidy_gap_y).size();
+  std::size_t placed = tidy(map, roots, cfg.tidy_gap_x, cfg.tidy_gap_y);
   if (selection.empty()) map.spreadRoots(48);
   endStep("tidy", false);
   setFlash(std::to_string(placed) + " nodes tidied");

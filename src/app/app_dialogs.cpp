@@ -194,7 +194,7 @@ void App::importFrom(const std::string& file) {
     return setFlash(err);
   }
   refreshHeights();
-  for (NodeId root : map.roots()) tidy(map, root, cfg.tidy_gap_x, cfg.tidy_gap_y);
+  tidy(map, map.roots(), cfg.tidy_gap_x, cfg.tidy_gap_y);
   map.spreadRoots(48);
   endStep("import outline", false);
   fitAll();

@@ -3,6 +3,8 @@
 // at every step.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "map/map.h"
@@ -14,7 +16,7 @@ namespace velku {
 struct Graph {
   std::vector<std::vector<std::size_t>> children;
 
-  explicit Graph(const Map& m) : children(m.nodes.size()) {
+  explicit Graph(const Map& m) : children(m.nodes.size()), mark_(m.nodes.size(), 0) {
     for (const Edge& e : m.edges) {
       std::size_t from = m.indexOf(e.from), to = m.indexOf(e.to);
       if (from != noPosition && to != noPosition) children[from].push_back(to);
@@ -25,13 +27,13 @@ struct Graph {
   // the last child visited next.
   std::vector<std::size_t> subtree(std::size_t root) const {
     std::vector<std::size_t> out;
-    std::vector<char> seen(children.size(), 0);
+    const std::uint32_t seen = newRound();
     std::vector<std::size_t> stack{root};
     while (!stack.empty()) {
       std::size_t cur = stack.back();
       stack.pop_back();
-      if (seen[cur]) continue;
-      seen[cur] = 1;
+      if (mark_[cur] == seen) continue;
+      mark_[cur] = seen;
       out.push_back(cur);
       stack.insert(stack.end(), children[cur].begin(), children[cur].end());
     }
@@ -45,14 +47,29 @@ struct Graph {
   // (A child linked twice from one parent has its block moved twice.)
   bool isTreeFrom(std::size_t root) const {
     std::vector<std::size_t> reach = subtree(root);
-    std::vector<char> targeted(children.size(), 0);
+    const std::uint32_t targeted = newRound();
     for (std::size_t from : reach) {
       for (std::size_t to : children[from]) {
-        if (to == root || targeted[to]) return false;
-        targeted[to] = 1;
+        if (to == root || mark_[to] == targeted) return false;
+        mark_[to] = targeted;
       }
     }
     return true;
+  }
+
+ private:
+  // Marks for the walks above: a node is marked in a walk when its entry
+  // holds that walk's round, so each walk costs what it reaches, not the
+  // size of the map, and many walks over one graph stay cheap.
+  mutable std::vector<std::uint32_t> mark_;
+  mutable std::uint32_t round_ = 0;
+
+  std::uint32_t newRound() const {
+    if (++round_ == 0) {  // wrapped: old marks could match again
+      std::fill(mark_.begin(), mark_.end(), 0);
+      round_ = 1;
+    }
+    return round_;
   }
 };
 

@@ -5,6 +5,8 @@
 //   [links]    edgeGeom
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "map/graph.h"
 #include "map/layout.h"
@@ -15,17 +17,27 @@ namespace {
 
 // [tidy] ---------------------------------------------------------------------
 
+// One Tidy serves any number of runs on one map: a run moves nodes but
+// changes neither the links nor the collapse flags, so the link graph and
+// the hidden nodes are found once, and each run starts clean at the cost of
+// what it reaches rather than of the whole map.
 class Tidy {
  public:
-  Tidy(Map& m, float gapX, float gapY) : m_(m), graph_(m), gapX_(gapX), gapY_(gapY) {}
+  Tidy(Map& m, float gapX, float gapY)
+      : m_(m), graph_(m), gapX_(gapX), gapY_(gapY), visited_(m.nodes.size(), 0),
+        shift_(m.nodes.size(), 0), hidden_(m.hiddenMask()) {}
 
-  std::vector<NodeId> run(std::size_t root) {
+  const std::vector<NodeId>& run(std::size_t root) {
     lazy_ = graph_.isTreeFrom(root);
-    visited_.assign(m_.nodes.size(), 0);
-    shift_.assign(m_.nodes.size(), 0);
-    hidden_ = m_.hiddenMask();
+    if (++round_ == 0) {  // wrapped: old marks could match again
+      std::fill(visited_.begin(), visited_.end(), 0);
+      round_ = 1;
+    }
+    placed_.clear();
     place(root, m_.nodes[root].x, m_.nodes[root].y);
     if (lazy_) applyShifts(root);
+    for (std::size_t kid : shifted_) shift_[kid] = 0;
+    shifted_.clear();
     return placed_;
   }
 
@@ -63,13 +75,13 @@ class Tidy {
   // Starts the layout of a node: a missing or visited node gives 0, a leaf
   // its height; a node with children to lay out pushes a frame and gives -1.
   float enter(std::size_t node, float x, float y, std::vector<Frame>& stack) {
-    if (node == noPosition || visited_[node]) return 0;
-    visited_[node] = 1;
+    if (node == noPosition || visited(node)) return 0;
+    visited_[node] = round_;
     Node& n = m_.nodes[node];
     std::vector<std::size_t> kids;
     if (!n.collapsed && !m_.edges.empty())
       for (std::size_t k : graph_.children[node])
-        if (!visited_[k]) kids.push_back(k);
+        if (!visited(k)) kids.push_back(k);
     if (kids.empty()) return leaf(node, x, y);
     stack.push_back(Frame{node, x, y, std::move(kids), {}});
     return -1;
@@ -87,7 +99,7 @@ class Tidy {
   // A collapsed node's hidden descendants keep their place relative to it.
   void moveHiddenDescendants(std::size_t node, float dx, float dy) {
     for (std::size_t d : graph_.subtree(node)) {
-      if (d == node || visited_[d] || !hidden_[d]) continue;
+      if (d == node || visited(d) || !hidden_[d]) continue;
       m_.nodes[d].x += dx;
       m_.nodes[d].y += dy;
     }
@@ -115,6 +127,7 @@ class Tidy {
   void moveSubtree(std::size_t kid, float dy) {
     if (lazy_) {
       shift_[kid] = dy;  // in a tree each block moves once
+      shifted_.push_back(kid);
       return;
     }
     for (std::size_t d : graph_.subtree(kid)) m_.nodes[d].y += dy;
@@ -144,12 +157,16 @@ class Tidy {
     }
   }
 
+  bool visited(std::size_t node) const { return visited_[node] == round_; }
+
   Map& m_;
   Graph graph_;
   float gapX_, gapY_;
   bool lazy_ = false;
-  std::vector<char> visited_;
+  std::vector<std::uint32_t> visited_;  // visited in this run: holds the run's round
+  std::uint32_t round_ = 0;
   std::vector<float> shift_;  // lazy: the offset each child's block moves by
+  std::vector<std::size_t> shifted_;  // where shift_ is set, to clear after the run
   std::vector<bool> hidden_;
   std::vector<NodeId> placed_;
 };
@@ -161,6 +178,19 @@ std::vector<NodeId> tidy(Map& map, NodeId root, float gapX, float gapY) {
   if (at == noPosition) return {};
   std::vector<NodeId> placed = Tidy(map, gapX, gapY).run(at);
   if (!placed.empty()) map.dirty = true;
+  return placed;
+}
+
+std::size_t tidy(Map& map, const std::vector<NodeId>& roots, float gapX, float gapY) {
+  std::size_t placed = 0;
+  std::optional<Tidy> layout;  // built at the first root that exists
+  for (NodeId root : roots) {
+    std::size_t at = map.indexOf(root);
+    if (at == noPosition) continue;
+    if (!layout) layout.emplace(map, gapX, gapY);
+    placed += layout->run(at).size();
+  }
+  if (placed) map.dirty = true;
   return placed;
 }
 

@@ -24,4 +24,9 @@ EdgeGeom edgeGeom(const Node& from, const Node& to, bool curved);
 // ids placed, every node after its children.
 std::vector<NodeId> tidy(Map& map, NodeId root, float gapX, float gapY);
 
+// Lays out the subtrees of the given roots one after the other, exactly as
+// tidy of each root in turn would, with the link graph built once; returns
+// how many nodes were placed in all.
+std::size_t tidy(Map& map, const std::vector<NodeId>& roots, float gapX, float gapY);
+
 }  // namespace velku

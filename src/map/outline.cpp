@@ -110,7 +110,9 @@ bool Map::importOutline(const std::string& text, std::string& err) {
     if (line.kind == OutlineLine::Item) {
       while (!stack.empty() && stack.back().first >= line.level) stack.pop_back();
       last = add(0, 0, std::string(line.text), 208);
-      if (!stack.empty()) connect(stack.back().second, last, "");
+      // The node is new, so the link cannot be there already: connect's
+      // search of every link for a duplicate would make the import quadratic.
+      if (!stack.empty()) edges.push_back(Edge{stack.back().second, last, "", true, false});
       stack.push_back({line.level, last});
     } else if (line.kind == OutlineLine::Text && last) {
       Node& n = *find(last);
@@ -119,7 +121,7 @@ bool Map::importOutline(const std::string& text, std::string& err) {
     }
   }
   for (Node& n : nodes) n.h = estimateHeight(n, 11, 19, 13);
-  for (NodeId root : roots()) tidy(*this, root, 74, 18);
+  tidy(*this, roots(), 74, 18);
   spreadRoots(48);
   dirty = true;
   return true;

@@ -121,11 +121,14 @@ float referencePlace(Map& m, NodeId id, float x, float y, float gapX, float gapY
   visited.push_back(id);
   std::vector<NodeId> kids;
   if (!n->collapsed && !m.edges.empty())
-    for (NodeId k : m.childrenOf(id))
-      if (std::find(visited.begin(), visited.end(), k) == visited.end()) kids.push_back(k);
+    for (NodeId k : m.childrenOf(id))  // a link to a node that is gone leads nowhere
+      if (m.find(k) && std::find(visited.begin(), visited.end(), k) == visited.end()) kids.push_back(k);
   if (kids.empty()) {
-    for (NodeId d : m.subtree(id))  // a collapsed node's hidden ones move with it
-      if (d != id && m.hiddenByCollapse(d)) m.find(d)->x += x - n->x, m.find(d)->y += y - n->y;
+    auto isVisited = [&](NodeId d) { return std::find(visited.begin(), visited.end(), d) != visited.end(); };
+    if (n->collapsed)  // its hidden ones not yet laid out move with it
+      for (NodeId d : m.subtree(id))
+        if (d != id && !isVisited(d) && m.hiddenByCollapse(d))
+          m.find(d)->x += x - n->x, m.find(d)->y += y - n->y;
     n->x = x, n->y = y;
     return n->h;
   }
@@ -180,6 +183,79 @@ TEST(Tidy, AgreesBitForBitWithTheStepByStepLayoutOnRandomTrees) {
     differing += !same;
   }
   EXPECT_EQ(differing, 0) << "of 3000 trees";
+}
+
+// A random map of up to 80 nodes in several trees, with second parents,
+// cycles, links back to roots and collapsed nodes; every third map has
+// links to a node that is gone.
+Map randomGraph(std::mt19937& rng) {
+  std::uniform_real_distribution<float> unit(0, 1);
+  Map m;
+  const int count = 2 + static_cast<int>(rng() % 79);
+  for (int i = 0; i < count; ++i) {
+    NodeId id = m.add(unit(rng) * 2000 - 1000, unit(rng) * 2000 - 1000, "", 60 + unit(rng) * 300);
+    m.find(id)->h = 20 + unit(rng) * 140;
+    m.find(id)->collapsed = unit(rng) < 0.08f;
+    if (i > 0 && unit(rng) < 0.75f) m.edges.push_back(Edge{m.nodes[rng() % i].id, id, "", true, false});
+  }
+  const int extra = static_cast<int>(rng() % (count / 4 + 1));
+  for (int i = 0; i < extra; ++i)  // second parents, cycles and self links
+    m.edges.push_back(Edge{m.nodes[rng() % count].id, m.nodes[rng() % count].id, "", true, false});
+  if (rng() % 3 == 0) m.edges.push_back(Edge{m.nodes[0].id, 9999, "", true, false});
+  return m;
+}
+
+bool samePlaces(const Map& a, const Map& b) {
+  for (std::size_t i = 0; i < a.nodes.size(); ++i)
+    if (std::memcmp(&a.nodes[i].x, &b.nodes[i].x, sizeof(float)) != 0 ||
+        std::memcmp(&a.nodes[i].y, &b.nodes[i].y, sizeof(float)) != 0)
+      return false;
+  return true;
+}
+
+// Tidying many roots at once shares one link graph between the runs; every
+// node must end where the step-by-step layout of each root in turn puts it,
+// and as many nodes be placed as by tidy of each root alone.
+TEST(Tidy, ManyRootsAtOnceAgreeWithEachRootInTurn) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> gap(0, 100);
+  int differing = 0, countsDiffering = 0;
+  std::size_t placedInAll = 0;
+  for (int round = 0; round < 2000; ++round) {
+    Map m = randomGraph(rng);
+    const float gapX = gap(rng), gapY = gap(rng);
+    std::vector<NodeId> roots = m.roots();
+    if (round % 4 == 0) {  // as a selection would give them: any nodes, a missing one, repeats
+      roots.clear();
+      for (int i = 0; i < 5; ++i) roots.push_back(m.nodes[rng() % m.nodes.size()].id);
+      roots.push_back(12345);
+    }
+    Map expected = m, oneByOne = m;
+    for (NodeId root : roots) {
+      std::vector<NodeId> visited;
+      if (Node* r = expected.find(root)) referencePlace(expected, root, r->x, r->y, gapX, gapY, visited);
+    }
+    std::size_t placedOneByOne = 0;
+    for (NodeId root : roots) placedOneByOne += tidy(oneByOne, root, gapX, gapY).size();
+    m.dirty = false;
+    const std::size_t placed = tidy(m, roots, gapX, gapY);
+    differing += !samePlaces(m, expected) || !samePlaces(oneByOne, expected);
+    countsDiffering += placed != placedOneByOne || m.dirty != (placed > 0);
+    placedInAll += placed;
+  }
+  EXPECT_EQ(differing, 0) << "of 2000 maps";
+  EXPECT_EQ(countsDiffering, 0) << "of 2000 maps";
+  EXPECT_GT(placedInAll, 2000u * 20);
+}
+
+TEST(Tidy, NoRootsOrOnlyMissingOnesChangeNothing) {
+  Map m;
+  node(m, 5, 7);
+  m.dirty = false;
+  EXPECT_EQ(tidy(m, std::vector<NodeId>{}, 74, 18), 0u);
+  EXPECT_EQ(tidy(m, std::vector<NodeId>{42}, 74, 18), 0u);
+  EXPECT_FALSE(m.dirty);
+  EXPECT_EQ(at(m, 1), (Pos{5, 7}));
 }
 
 TEST(SpreadRoots, StacksTreesFromTopZero) {
