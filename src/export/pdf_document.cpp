@@ -141,10 +141,11 @@ std::string assemble(PrintJob& job) {
   const std::string resources = "/MediaBox [0 0 " + fmt(job.W) + " " + fmt(job.H) +
                                 "] /Resources << /Font << /F1 " + ref(job.f1.type0Obj) +
                                 " /F2 " + ref(job.f2.type0Obj) + " >> >> /Contents ";
-  for (const std::string& content : job.pages) {
+  for (std::string& content : job.pages) {
     const int page = w.reserve(), stream = w.reserve();
     w.begin(page, "<< /Type /Page /Parent " + ref(tree) + " " + resources + ref(stream) + " >>");
     w.beginStream(stream, "", content);
+    std::string().swap(content);  // written: the file holds it, so a print holds each page once
     kids += ref(page) + " ";
   }
   w.begin(tree, "<< /Type /Pages /Count " + std::to_string(job.pages.size()) + " /Kids [ " +
@@ -172,6 +173,11 @@ bool fail(std::string& err, std::string message) {
 }  // namespace
 
 bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, std::string& err) {
+  return buildMapPdf(map, options, pdf, err, PlateDrawing::Culled);
+}
+
+bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, std::string& err,
+                 PlateDrawing drawing) {
   FreeTypeLibrary library;  // declared first: the faces are released before it goes
   if (FT_Init_FreeType(&library.handle) != 0) {
     library.handle = nullptr;
@@ -185,6 +191,7 @@ bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, st
                             : !map.title.empty()   ? map.title
                                                    : "velku map";
   PrintJob job(map, options, f1, f2, title);
+  job.drawing = drawing;
   setGeometry(job);
   if (options.plate) drawPlatePages(job);
   if (options.outline) drawOutlinePages(job);

@@ -4,6 +4,7 @@
 //   [pages]   OutlinePages: startPage, roomFor, entry, docList
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "export/pdf_print.h"
@@ -21,6 +22,10 @@ struct Item {
 // Depth first from every root; a node reached along several paths is listed
 // once, at its first visit, so cycles end.
 std::vector<Item> collectItems(const Map& map) {
+  // Every node's children (Map::childrenOf) from one pass over the links.
+  std::unordered_map<NodeId, std::vector<NodeId>> childrenOf;
+  for (const Edge& e : map.edges) childrenOf[e.from].push_back(e.to);
+  const std::vector<NodeId> none;
   std::vector<Item> items;
   std::unordered_set<NodeId> visited;
   for (NodeId root : map.roots()) {
@@ -30,7 +35,8 @@ std::vector<Item> collectItems(const Map& map) {
       stack.pop_back();
       if (!visited.insert(item.id).second) continue;
       items.push_back(item);
-      const std::vector<NodeId> children = map.childrenOf(item.id);
+      const auto found = childrenOf.find(item.id);
+      const std::vector<NodeId>& children = found == childrenOf.end() ? none : found->second;
       for (auto it = children.rbegin(); it != children.rend(); ++it)
         stack.push_back({*it, item.depth + 1});
     }

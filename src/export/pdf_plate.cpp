@@ -3,7 +3,7 @@
 //   [wrap]   wrap
 //   [cards]  Card, measureCard, drawCard
 //   [links]  drawLink
-//   [pages]  drawPlatePage, drawPlatePages
+//   [pages]  Occupied, PageIndex, drawPlatePage, drawPlatePages
 #include <algorithm>
 #include <cmath>
 
@@ -240,6 +240,13 @@ void drawLink(Pen& pen, PrintJob& job, const Sizes& z, const Edge& e, float tx, 
 
 // [pages] ------------------------------------------------------------------
 
+// The page across (or down) that a distance falls on, held to the grid.
+int place(float v, float size, int count) {
+  const double i = std::floor(static_cast<double>(v) / size);
+  if (!(i > 0)) return 0;
+  return i >= count - 1 ? count - 1 : static_cast<int>(i);
+}
+
 // Which plate pages hold something. Pages keep their place in the grid
 // (and their number, "plate n of N"); those that no card and no stretch of
 // a link reaches are left out, so one far-off node does not print the empty
@@ -265,13 +272,6 @@ class Occupied {
 
  private:
   std::size_t index(int r, int c) const { return static_cast<std::size_t>(r) * job_.cols + c; }
-  // The page across (or down) that a distance falls on, held to the grid.
-  static int place(float v, float size, int count) {
-    const double i = std::floor(static_cast<double>(v) / size);
-    if (!(i > 0)) return 0;
-    return i >= count - 1 ? count - 1 : static_cast<int>(i);
-  }
-
   const PrintJob& job_;
   std::vector<char> used_;
   bool any_ = false;
@@ -282,17 +282,33 @@ void markCard(Occupied& used, const PrintJob& job, const Card& card) {
   used.mark(x, y, x + card.width, y + card.height);
 }
 
+// A link's curve on the plate: its four control points in points from the
+// plate's top left corner, y down, and how many stretches of about a quarter
+// page it is cut into (at most the given number).
+struct PlateCurve {
+  float px[4], py[4];
+  int stretches(const PrintJob& job, double most) const {
+    double length = 0;
+    for (int i = 0; i < 3; ++i) length += std::hypot(px[i + 1] - px[i], py[i + 1] - py[i]);
+    const double step = std::min(job.uw, job.ph) / 4;
+    return step > 0 ? static_cast<int>(std::clamp(std::ceil(length / step), 1.0, most)) : 1;
+  }
+};
+
+PlateCurve plateCurve(const PrintJob& job, const EdgeGeom& g) {
+  return {{job.plateX(g.x0), job.plateX(g.c1x), job.plateX(g.c2x), job.plateX(g.x1)},
+          {job.plateY(g.y0), job.plateY(g.c1y), job.plateY(g.c2y), job.plateY(g.y1)}};
+}
+
 // A link's curve as a chain of short chords, each marking the pages its box
 // reaches (widened by the line and the arrow head), and its label's box.
 void markLink(Occupied& used, PrintJob& job, const Sizes& z, const Edge& e) {
   EdgeGeom g;
   if (!printedLink(job, e, g)) return;
-  const float px[4] = {job.plateX(g.x0), job.plateX(g.c1x), job.plateX(g.c2x), job.plateX(g.x1)};
-  const float py[4] = {job.plateY(g.y0), job.plateY(g.c1y), job.plateY(g.c2y), job.plateY(g.y1)};
-  double length = 0;
-  for (int i = 0; i < 3; ++i) length += std::hypot(px[i + 1] - px[i], py[i + 1] - py[i]);
-  const double step = std::min(job.uw, job.ph) / 4;
-  const int n = step > 0 ? static_cast<int>(std::clamp(std::ceil(length / step), 1.0, 10000.0)) : 1;
+  const PlateCurve curve = plateCurve(job, g);
+  const float* px = curve.px;
+  const float* py = curve.py;
+  const int n = curve.stretches(job, 10000);
   const float reach = std::max(z.lw, z.al);
   auto at = [&](const float* v, float t) {
     const float u = 1 - t;
@@ -312,7 +328,97 @@ void markLink(Occupied& used, PrintJob& job, const Sizes& z, const Edge& e) {
   }
 }
 
-void drawPlatePage(PrintJob& job, const Sizes& z, const std::vector<Card>& cards, int r, int c) {
+// For every plate page, the links and cards that may show on it, in the
+// order they are drawn: links by their place in the map, then cards. A page
+// draws only these; anything else lies wholly outside its clip and would
+// not have shown. The boxes are generous, so a page may list a little that
+// it then clips away, but never misses what it shows.
+class PageIndex {
+ public:
+  PageIndex(const PrintJob& job, std::size_t links)
+      : job_(job), links_(links), lists_(static_cast<std::size_t>(job.cols) * job.rows) {}
+
+  // Lists item on every page that a box reaches; x0, y0, x1, y1 in points
+  // from the plate's top left corner, y down. Items come in drawing order.
+  void add(std::size_t item, float x0, float y0, float x1, float y1) {
+    int r0 = 0, c0 = 0, r1 = job_.rows - 1, c1 = job_.cols - 1;
+    if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
+      r0 = place(y0, job_.ph, job_.rows), r1 = place(y1, job_.ph, job_.rows);
+      c0 = place(x0, job_.uw, job_.cols), c1 = place(x1, job_.uw, job_.cols);
+    }
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        std::vector<std::size_t>& list = lists_[static_cast<std::size_t>(r) * job_.cols + c];
+        if (list.empty() || list.back() != item) list.push_back(item);
+      }
+  }
+  void addLink(std::size_t link, float x0, float y0, float x1, float y1) { add(link, x0, y0, x1, y1); }
+  void addCard(std::size_t card, float x0, float y0, float x1, float y1) {
+    add(links_ + card, x0, y0, x1, y1);
+  }
+
+  const std::vector<std::size_t>& on(int r, int c) const {
+    return lists_[static_cast<std::size_t>(r) * job_.cols + c];
+  }
+  // Whether an item of a page's list is a link, and the link's or card's place.
+  bool isLink(std::size_t item) const { return item < links_; }
+  std::size_t card(std::size_t item) const { return item - links_; }
+
+ private:
+  const PrintJob& job_;
+  std::size_t links_;
+  std::vector<std::vector<std::size_t>> lists_;
+};
+
+// Rounding of the page coordinates, which are floats, is far below this.
+constexpr float roundingRoom = 2;
+
+void indexCard(PageIndex& index, const PrintJob& job, std::size_t at, const Card& card) {
+  const float x = job.plateX(card.node->x), y = job.plateY(card.node->y);
+  const float room = 4 + roundingRoom;  // drawCard draws what comes within 4 points
+  index.addCard(at, x - room, y - room, x + card.width + room, y + card.height + room);
+}
+
+// Each stretch of a cubic curve lies inside the box of its own four control
+// points, found from the ends of the stretch and the curve's direction
+// there. Widened by the line, the arrow head (which reaches less than 1.2 al
+// from the end) and the rounding; the label by its size on every side.
+void indexLink(PageIndex& index, PrintJob& job, const Sizes& z, std::size_t at, const Edge& e) {
+  EdgeGeom g;
+  if (!printedLink(job, e, g)) return;
+  const PlateCurve curve = plateCurve(job, g);
+  const float room = z.lw + 1.2f * z.al + roundingRoom;
+  auto point = [](const float* v, float t) {
+    const float u = 1 - t;
+    return u * u * u * v[0] + 3 * u * u * t * v[1] + 3 * u * t * t * v[2] + t * t * t * v[3];
+  };
+  auto slope = [](const float* v, float t) {
+    const float u = 1 - t;
+    return 3 * (u * u * (v[1] - v[0]) + 2 * u * t * (v[2] - v[1]) + t * t * (v[3] - v[2]));
+  };
+  const int n = curve.stretches(job, 64);
+  for (int i = 0; i < n; ++i) {
+    const float t0 = static_cast<float>(i) / n, t1 = static_cast<float>(i + 1) / n;
+    const float third = (t1 - t0) / 3;
+    float lo[2], hi[2];
+    for (int axis = 0; axis < 2; ++axis) {
+      const float* v = axis == 0 ? curve.px : curve.py;
+      const float a = point(v, t0), b = point(v, t1);
+      const float q[4] = {a, a + third * slope(v, t0), b - third * slope(v, t1), b};
+      lo[axis] = *std::min_element(q, q + 4), hi[axis] = *std::max_element(q, q + 4);
+    }
+    index.addLink(at, lo[0] - room, lo[1] - room, hi[0] + room, hi[1] + room);
+  }
+  if (z.bs >= smallestBody && !e.label.empty()) {
+    const float w = textWidth(job.f2, z.bs, e.label);
+    const float mx = (curve.px[0] + curve.px[3]) / 2, my = (curve.py[0] + curve.py[3]) / 2;
+    const float pad = z.bs + 2 + roundingRoom;
+    index.addLink(at, mx - w / 2 - pad, my - z.bs - pad, mx + w / 2 + pad, my + pad);
+  }
+}
+
+void drawPlatePage(PrintJob& job, const Sizes& z, const std::vector<Card>& cards,
+                   const PageIndex& index, int r, int c) {
   Pen pen;
   drawBackground(pen, job);
   pen.save();
@@ -320,8 +426,12 @@ void drawPlatePage(PrintJob& job, const Sizes& z, const std::vector<Card>& cards
   pen.clip();
   const float tx = job.m - c * job.uw;
   const float ty = job.top + r * job.ph;
-  for (const Edge& e : job.map.edges) drawLink(pen, job, z, e, tx, ty);
-  for (const Card& card : cards) drawCard(pen, job, z, card, tx, ty);
+  for (std::size_t item : index.on(r, c)) {
+    if (index.isLink(item))
+      drawLink(pen, job, z, job.map.edges[item], tx, ty);
+    else
+      drawCard(pen, job, z, cards[index.card(item)], tx, ty);
+  }
   pen.restore();
   drawHeader(pen, job, job.title);
   const int total = job.rows * job.cols;
@@ -345,9 +455,23 @@ void drawPlatePages(PrintJob& job) {
   Occupied used(job);
   for (const Card& card : cards) markCard(used, job, card);
   for (const Edge& e : job.map.edges) markLink(used, job, z, e);
+  PageIndex index(job, job.map.edges.size());
+  const bool everything = job.drawing == PlateDrawing::Everything;
+  for (std::size_t i = 0; i < job.map.edges.size(); ++i) {
+    if (everything)
+      index.addLink(i, -INFINITY, -INFINITY, INFINITY, INFINITY);
+    else
+      indexLink(index, job, z, i, job.map.edges[i]);
+  }
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (everything)
+      index.addCard(i, -INFINITY, -INFINITY, INFINITY, INFINITY);
+    else
+      indexCard(index, job, i, cards[i]);
+  }
   for (int r = 0; r < job.rows; ++r)
     for (int c = 0; c < job.cols; ++c)
-      if (used.printed(r, c)) drawPlatePage(job, z, cards, r, c);
+      if (used.printed(r, c)) drawPlatePage(job, z, cards, index, r, c);
 }
 
 }  // namespace velku

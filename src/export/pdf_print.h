@@ -12,6 +12,11 @@
 
 namespace velku {
 
+// What a plate page draws: only the links and cards that may show on it, or
+// every one of them with the clip removing the rest (the same pictures, kept
+// for comparing the two).
+enum class PlateDrawing { Culled, Everything };
+
 struct PrintJob {
   PrintJob(const Map& m, const PdfOptions& o, Face& serif, Face& mono, std::string t)
       : map(m), opt(o), f1(serif), f2(mono), title(std::move(t)), hidden(m.hiddenMask()) {}
@@ -38,6 +43,7 @@ struct PrintJob {
   int cols = 0, rows = 0;  // plate pages across and down
 
   std::vector<std::string> pages;  // content streams, in page order
+  PlateDrawing drawing = PlateDrawing::Culled;
 
   // A map point's distance in points from the plate's left edge and down
   // from its top: within the grid for every node, whatever the map holds.
@@ -60,6 +66,10 @@ float textWidth(Face& face, float size, std::string_view text);
 // words). Line feeds always break.
 std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width,
                               bool breakWords = false);
+
+// buildMapPdf with the plate drawn as asked.
+[[nodiscard]] bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf,
+                               std::string& err, PlateDrawing drawing);
 
 void drawPlatePages(PrintJob& job);
 void drawOutlinePages(PrintJob& job);
