@@ -7,6 +7,7 @@
 #include "app/files.h"
 #include "app/modes.h"
 #include "app/report.h"
+#include "map/lines.h"
 #include "map/map.h"
 #include "zip/file.h"
 
@@ -14,16 +15,13 @@ namespace velku {
 
 namespace {
 
-// A node id as plain decimal digits up to 4294967295; anything else names
-// no node (0).
+// A node id as plain decimal digits up to 4294967295 and nothing else;
+// anything else names no node (0).
 NodeId parseNodeId(const std::string& text) {
-  if (text.empty() || text.size() > 10) return 0;
-  std::uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + std::uint64_t(c - '0');
-  }
-  return v > 0xFFFFFFFFu ? 0 : NodeId(v);
+  if (text.empty() || isSpace(text[0])) return 0;
+  std::size_t pos = 0;
+  const NodeId id = readId(text, pos);
+  return pos == text.size() ? id : 0;
 }
 
 // A warning on standard error after what standard output already holds,

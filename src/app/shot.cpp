@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/report.h"
 #include "export/png.h"
+#include "map/lines.h"
 #include "zip/file.h"
 
 namespace velku {
@@ -34,17 +35,14 @@ namespace {
 // "select" followed by ids: the existing ones become the selection.
 void selectIds(App& app, const std::string& rest) {
   app.selection.clear();
-  const char* p = rest.c_str();
-  while (true) {
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
-    if (*p < '0' || *p > '9') break;
-    char* end = nullptr;
-    unsigned long id = std::strtoul(p, &end, 10);
-    if (*end != '\0' && !std::strchr(" \t\n\r\v\f", *end)) break;
-    p = end;
-    if (id <= 0xFFFFFFFFul && app.map.find(static_cast<NodeId>(id))) {
-      app.selection.push_back(static_cast<NodeId>(id));
-      app.focus = static_cast<NodeId>(id);
+  for (std::size_t pos = 0;;) {
+    const std::size_t start = pos;
+    const NodeId id = readId(rest, pos);
+    const bool digits = pos > start && !isSpace(rest[pos - 1]);
+    if (!digits || (pos < rest.size() && !isSpace(rest[pos]))) break;
+    if (app.map.find(id)) {
+      app.selection.push_back(id);
+      app.focus = id;
     }
   }
   if (!app.selection.empty()) app.focus = app.selection.front();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "export/pdf_print.h"
+#include "zip/fail.h"
 #include "zip/file.h"
 
 namespace velku {
@@ -164,11 +165,6 @@ struct FreeTypeLibrary {
     if (handle) FT_Done_FreeType(handle);
   }
 };
-
-bool fail(std::string& err, std::string message) {
-  err = std::move(message);
-  return false;
-}
 
 }  // namespace
 

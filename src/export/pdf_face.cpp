@@ -10,14 +10,10 @@
 #include <hb-subset.h>
 
 #include "text/fonts.h"
+#include "zip/fail.h"
 
 namespace velku {
 namespace {
-
-bool fail(std::string& err, std::string message) {
-  err = std::move(message);
-  return false;
-}
 
 bool startsWith(const std::string& bytes, std::string_view tag) {
   return bytes.size() > tag.size() && std::string_view(bytes).substr(0, tag.size()) == tag;

@@ -1,6 +1,8 @@
-// Small text helpers shared by the map's text form and the outline.
+// Small text helpers shared by the map's text form, the outline and the
+// settings file.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -48,5 +50,16 @@ std::vector<std::string> splitLines(std::string_view s);
 
 // Removes spaces, tabs and carriage returns from both ends.
 std::string_view trim(std::string_view s);
+
+// White space as the C locale has it: spaces, tabs, line ends, vertical
+// tabs and form feeds.
+constexpr bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A node id from text at pos, after any white space: plain decimal digits;
+// none, or a value past 32 bits, reads as 0, which names no node. pos moves
+// past what was read.
+std::uint32_t readId(std::string_view text, std::size_t& pos);
 
 }  // namespace velku

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "map/lines.h"
+#include "zip/fail.h"
 #include "map/map.h"
 
 namespace velku {
@@ -28,6 +29,17 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
+}
+
+std::uint32_t readId(std::string_view text, std::size_t& pos) {
+  while (pos < text.size() && isSpace(text[pos])) ++pos;
+  std::uint64_t v = 0;
+  bool overflow = false;
+  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+    v = v * 10 + std::uint64_t(text[pos] - '0');
+    if (v > 0xFFFFFFFFull) overflow = true, v = 0xFFFFFFFFull + 1;
+  }
+  return overflow ? 0 : std::uint32_t(v);
 }
 
 std::string safeName(const std::string& name) {
@@ -75,22 +87,6 @@ bool field(std::string_view line, std::string_view key, std::string& value) {
   if (line[key.size()] != ' ') return false;
   value = line.substr(key.size() + 1);
   return true;
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// An unsigned id from the start of text (after blanks): plain decimal
-// digits; none, or a value past 32 bits, reads as 0. `pos` moves past what
-// was read.
-std::uint32_t readId(const std::string& text, std::size_t& pos) {
-  while (pos < text.size() && isSpace(text[pos])) ++pos;
-  std::uint64_t v = 0;
-  bool overflow = false;
-  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-    v = v * 10 + std::uint64_t(text[pos] - '0');
-    if (v > 0xFFFFFFFFull) overflow = true, v = 0xFFFFFFFFull + 1;
-  }
-  return overflow ? 0 : std::uint32_t(v);
 }
 
 // Reads floats in turn the way stream extraction does: a missing value
@@ -239,11 +235,6 @@ void putEdge(std::string& out, const Edge& e) {
   if (!e.label.empty()) putValue(out, "  ", "label", e.label, hasLineBreak(e.label));
   if (!e.arrow) out += "  noarrow\n";
   if (e.dashed) out += "  dashed\n";
-}
-
-bool fail(std::string& err, const char* message) {
-  err = message;
-  return false;
 }
 
 bool readAccent(const std::string& name, Accent& accent) {

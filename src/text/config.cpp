@@ -14,17 +14,11 @@
 #include <sstream>
 #include <string_view>
 
+#include "map/lines.h"
 #include "map/map.h"
 
 namespace velku {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 struct StringKey { const char* key; std::string Config::*field; };
 // A float setting with the range its value is held to after loading: far

@@ -16,6 +16,7 @@
 #include <hb.h>
 
 #include "text/fonts.h"
+#include "zip/fail.h"
 
 namespace velku {
 namespace {
@@ -29,11 +30,6 @@ struct TextHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-
-bool fail(std::string& err, std::string message) {
-  err = std::move(message);
-  return false;
-}
 
 }  // namespace
 

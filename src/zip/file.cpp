@@ -24,13 +24,10 @@
 #include <fstream>
 #include <limits>
 
+#include "zip/fail.h"
+
 namespace velku {
 namespace {
-
-bool fail(std::string& err, const std::string& what, const std::string& path) {
-  err = what + path;
-  return false;
-}
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -95,7 +92,7 @@ bool readAll(int fd, std::size_t guess, std::string& bytes, const std::string& p
     }
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(err, "cannot read ", path);
+    if (n < 0) return fail(err, "cannot read " + path);
     if (n == 0) break;
     got += std::size_t(n);
   }
@@ -107,11 +104,11 @@ bool readAll(int fd, std::size_t guess, std::string& bytes, const std::string& p
 
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& err) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail(err, "cannot read ", path);
+  if (fd < 0) return fail(err, "cannot read " + path);
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   if (!ok) {
-    fail(err, "cannot read ", path);
+    fail(err, "cannot read " + path);
   } else if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > memoryBudget()) {
     err = tooLargeMessage(path, std::uint64_t(st.st_size));
     ok = false;
@@ -382,8 +379,8 @@ bool writeFileAtomic(const std::string& path, std::span<const std::string_view> 
   QuietSignals quiet;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return fail(err, "cannot write ", path);
-  if (!writeTo(path, exists, st, pieces)) return fail(err, "cannot write ", path);
+  if (!exists && errno != ENOENT) return fail(err, "cannot write " + path);
+  if (!writeTo(path, exists, st, pieces)) return fail(err, "cannot write " + path);
   return true;
 }
 
@@ -411,10 +408,10 @@ bool FileLock::lock(const std::string& path, std::string& err) {
     int r;
     while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
     }
-    if (r != 0) return fail(err, "cannot lock ", path);
+    if (r != 0) return fail(err, "cannot lock " + path);
     if (::stat(path.c_str(), &named) == 0 && sameInode(held, named)) return true;
   }
-  return fail(err, "cannot lock ", path);
+  return fail(err, "cannot lock " + path);
 }
 
 }  // namespace velku

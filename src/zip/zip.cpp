@@ -1,12 +1,13 @@
 // The archive layer: reads archives from memory or straight from a file
 // through one reader, and writes stored archives.
 //
-//   [reading]  fail, Window, findEnd, readCentralHeader, dataStart, claim, memberData, fileMembers,
+//   [reading]  Window, findEnd, readCentralHeader, dataStart, claim, memberData, fileMembers,
 //              readFrom
 //   [writing]  put16/put32, headers, fits, lay, build, write (owned entries or references)
 #include <algorithm>
 #include <map>
 
+#include "zip/fail.h"
 #include "zip/file.h"
 #include "zip/source.h"
 #include "zip/zip.h"
@@ -21,11 +22,6 @@ constexpr std::uint64_t kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
 constexpr std::uint64_t kEndSearch = 66000;  // end record plus the longest comment, rounded up
 
 // [reading] ------------------------------------------------------------------
-
-bool fail(std::string& err, std::string msg) {
-  err = std::move(msg);
-  return false;
-}
 
 // A stretch of the archive: the bytes from base on. Offsets are absolute
 // and 64-bit, and every read is checked against the stretch first; values
