@@ -9,6 +9,7 @@
 #include "app/files.h"
 #include "app/line_edit.h"
 #include "app/palette.h"
+#include "version.h"
 
 namespace velku {
 
@@ -391,8 +392,7 @@ void App::drawSplash() {
            Color{157, 52, 54, static_cast<std::uint8_t>(0.7f * fade * 255)});
   drawText(FaceSlot::Ui, motto, cx - mottoW / 2, n + ui.descent + 30 * ds + ui.ascent, kBodyGrey,
            0.9f * fade);
-  const char* version = "0.1.0";
-  drawText(FaceSlot::Ui, version, W - 16 * ds - textWidth(FaceSlot::Ui, version), H - 14 * ds,
+  drawText(FaceSlot::Ui, kVersion, W - 16 * ds - textWidth(FaceSlot::Ui, kVersion), H - 14 * ds,
            kDim, 0.8f * fade);
   flushGlyphs();
 }

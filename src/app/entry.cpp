@@ -10,12 +10,11 @@
 #include "app/entry.h"
 #include "app/modes.h"
 #include "app/report.h"
+#include "version.h"
 
 namespace velku {
 
 namespace {
-
-constexpr const char* version = "0.1.0";
 
 constexpr const char* usage =
     "velku mapper %s -- a map of what you know, with the papers attached\n"
@@ -88,11 +87,11 @@ std::optional<int> firstPass(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
-      std::printf(usage, version);
+      std::printf(usage, kVersion);
       return 0;
     }
     if (a == "--version") {
-      std::printf("velku mapper %s\n", version);
+      std::printf("velku mapper %s\n", kVersion);
       return 0;
     }
     if (isBatchOption(a)) return runBatchSafely(args, i);

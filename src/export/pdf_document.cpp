@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "export/pdf_print.h"
+#include "version.h"
 #include "zip/fail.h"
 #include "zip/file.h"
 
@@ -153,7 +154,7 @@ std::string assemble(PrintJob& job) {
                     kids + "] >>");
   w.begin(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
   w.begin(info, "<< /Title " + pdfTextString(job.title) +
-                    " /Producer (velku mapper 0.1.0) /Creator (velku mapper) >>");
+                    " /Producer (velku mapper " + kVersion + ") /Creator (velku mapper) >>");
   job.f1.write(w);
   job.f2.write(w);
   return w.finish(catalog, info);
