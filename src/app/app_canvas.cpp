@@ -21,11 +21,6 @@ void setColor(SDL_Renderer* r, Color c, float alpha = 1) {
   SDL_SetRenderDrawColor(r, c.r, c.g, c.b, cut(c.a * alpha));
 }
 
-Color withAlpha(Color c, std::uint8_t a) {
-  c.a = a;
-  return c;
-}
-
 bool contains(const std::vector<NodeId>& ids, NodeId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -451,7 +446,7 @@ void App::drawEdges(const std::vector<bool>& hidden) {
       float mx = static_cast<float>(mid.x), my = static_cast<float>(mid.y);
       float tx = mx - lineWidth(l) / 2;
       fillRect(tx - 3, my - 0.85f * bm.ascent, lineWidth(l) + 6, bm.ascent + bm.descent,
-               Color{12, 11, 14, 216});
+               withAlpha(kBackground, 216));
       drawGlyphs(FaceSlot::Body, l, tx, my + 0.15f * bm.ascent, lit ? kEmber : kBodyGrey, 1);
     }
   }
@@ -524,7 +519,7 @@ void App::drawNode(const Node& n) {
   float fx = tx;
   if (!n.docs.empty()) {
     fillRect(tx, footY - 0.4f * bm.ascent, std::max(2.f, 6 * scale), std::max(1.f, ds),
-             Color{176, 141, 87, 229});
+             withAlpha(kGold, 229));
     std::string label = std::to_string(n.docs.size()) + (n.docs.size() == 1 ? " doc" : " docs");
     float lx = tx + std::max(2.f, 6 * scale) + 4 * scale;
     drawText(FaceSlot::Body, label, lx, footY, kGold, 0.95f);
@@ -535,7 +530,7 @@ void App::drawNode(const Node& n) {
   if (n.id == focus || selected)
     fillRound(bx + bw - 4 * ds, by + bh / 2 - 4 * ds, 8 * ds, 8 * ds, 4 * ds, kOxblood, 0.95f);
   if (n.collapsed) {
-    setColor(renderer, Color{176, 141, 87, 204});
+    setColor(renderer, withAlpha(kGold, 204));
     for (int k = 0; k < 3; ++k) {
       SDL_FRect sq{bx + bw + 4 * ds + k * 4 * ds, by + bh / 2 - ds, 2 * ds, 2 * ds};
       SDL_RenderFillRect(renderer, &sq);

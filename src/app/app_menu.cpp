@@ -183,7 +183,7 @@ void App::drawMenuPanel() {
   const FaceMetrics& ui = uiMetrics(*this);
   float ds = displayScale, x = 0, y = 0, w = 0, h = 0;
   menuPanelRect(menuOpen, x, y, w, h);
-  fillRect(x + 2, y + 2, w, h, Color{0, 0, 0, 102});
+  fillRect(x + 2, y + 2, w, h, withAlpha(kShadow, 102));
   fillRect(x, y, w, h, kPanel);
   fillRect(x, y, w, ds, kPanelLine);
   fillRect(x, y + h - ds, w, ds, kPanelLine);
@@ -200,7 +200,7 @@ void App::drawMenuPanel() {
       continue;
     }
     bool hover = i == menuHover;
-    if (hover) fillRect(x + ds, top, w - 2 * ds, rh.row, Color{157, 52, 54, 56});
+    if (hover) fillRect(x + ds, top, w - 2 * ds, rh.row, withAlpha(kOxblood, 56));
     float base = top + std::round((ui.ascent + rh.row - ui.descent) / 2);
     drawText(FaceSlot::Ui, item.label, x + 14 * ds, base, hover ? kVellum : kBodyGrey);
     if (*item.keys)

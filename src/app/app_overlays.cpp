@@ -286,9 +286,9 @@ void App::drawHelp() {
   for (const HelpColumn& c : cols) rows = std::max(rows, c.count + (cut ? 1 : 0));
   float pw = panelWidth(cols, m, gap), ph = rows * r + 2.4f * m;
   float px = std::max(0.f, (W - pw) / 2), py = std::max((H - ph) / 2, menuBarH + 6);
-  fillRect(0, 0, W, H, Color{12, 11, 14, 183});
+  fillRect(0, 0, W, H, withAlpha(kBackground, 183));
   fillRect(px, py, pw, ph, kPanel);
-  Color edge{157, 52, 54, 204};
+  const Color edge = withAlpha(kOxblood, 204);
   fillRect(px, py, pw, ds, edge);
   fillRect(px, py + ph - ds, pw, ds, edge);
   fillRect(px, py, ds, ph, edge);
@@ -360,7 +360,7 @@ void App::drawSplash() {
   if (fade <= 0.004f) return;
   const FaceMetrics& ui = text.metrics[static_cast<int>(FaceSlot::Ui)];
   float ds = displayScale, W = static_cast<float>(viewW), H = static_cast<float>(viewH);
-  fillRect(0, 0, W, H, Color{12, 11, 14, static_cast<std::uint8_t>(255 * fade)});
+  fillRect(0, 0, W, H, withAlpha(kBackground, static_cast<std::uint8_t>(255 * fade)));
   float t = static_cast<float>(now - splashStart) / 1000.f;
   float cx = W / 2, cy = 0.44f * H;
   const char* motto = "a map of what you know, with the papers attached";
@@ -389,7 +389,7 @@ void App::drawSplash() {
   flushGlyphs();
   float w = std::max(220 * ds, 1.9f * nameW);
   fillRect(cx - w / 2, n + ui.descent + 10 * ds, w, std::max(1.f, ds),
-           Color{157, 52, 54, static_cast<std::uint8_t>(0.7f * fade * 255)});
+           withAlpha(kOxblood, static_cast<std::uint8_t>(0.7f * fade * 255)));
   drawText(FaceSlot::Ui, motto, cx - mottoW / 2, n + ui.descent + 30 * ds + ui.ascent, kBodyGrey,
            0.9f * fade);
   drawText(FaceSlot::Ui, kVersion, W - 16 * ds - textWidth(FaceSlot::Ui, kVersion), H - 14 * ds,

@@ -1,6 +1,8 @@
 // The window's fixed colours, shared by the canvas and the overlays.
 #pragma once
 
+#include <cstdint>
+
 #include "map/map.h"
 
 namespace velku::palette {
@@ -18,5 +20,11 @@ inline constexpr Color kVellum{207, 198, 182, 255};
 inline constexpr Color kDim{90, 84, 73, 255};
 inline constexpr Color kBodyGrey{140, 132, 120, 255};
 inline constexpr Color kCaret{192, 90, 68, 242};
+
+// One of the colours above at another opacity, for veils, shadows and hovers.
+constexpr Color withAlpha(Color c, std::uint8_t a) {
+  c.a = a;
+  return c;
+}
 
 }  // namespace velku::palette
