@@ -109,7 +109,7 @@ int attachMode(const std::string& mapPath, const std::string& id, const std::str
   std::size_t size = bytes.size();
   std::string name = map.attach(node, baseName(docPath), std::move(bytes));
   Node& n = *map.find(node);
-  n.h = estimateHeight(n, 11, 19, 13);
+  n.h = estimateHeight(n);
   if (!map.save(mapPath, err)) return failWith(err);
   std::printf("embedded %s (%zu bytes) on node %u\n", name.c_str(), size, node);
   return 0;

@@ -101,6 +101,22 @@ Color accentColor(Accent a);
 // A box height from byte counts alone, for callers without fonts.
 float estimateHeight(const Node& n, float pad, float titleSize, float bodySize);
 
+// The sizes the settings start from, in world units; work done without the
+// settings (an outline import, a batch attachment) uses them as they are.
+namespace defaults {
+inline constexpr float kTitleSize = 19;
+inline constexpr float kBodySize = 13;
+inline constexpr float kNodeWidth = 208;
+inline constexpr float kNodePad = 11;
+inline constexpr float kTidyGapX = 74;
+inline constexpr float kTidyGapY = 18;
+}  // namespace defaults
+
+// estimateHeight with the default sizes.
+inline float estimateHeight(const Node& n) {
+  return estimateHeight(n, defaults::kNodePad, defaults::kTitleSize, defaults::kBodySize);
+}
+
 // The position `indexOf` gives for an id that no node has.
 inline constexpr std::size_t noPosition = static_cast<std::size_t>(-1);
 

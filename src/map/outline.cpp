@@ -40,6 +40,13 @@ struct OutlineLine {
   std::string_view text;
 };
 
+// Headings rank above every bullet, whatever its indent: "#" is level
+// kHeadingLevel + 1, "##" kHeadingLevel + 2, and so on.
+constexpr std::int64_t kHeadingLevel = -1000;
+
+// Room between the trees of an imported outline that has several roots.
+constexpr float kRootGap = 48;
+
 OutlineLine classify(std::string_view raw) {
   std::int64_t indent = 0;
   std::size_t i = 0;
@@ -50,7 +57,7 @@ OutlineLine classify(std::string_view raw) {
     return {OutlineLine::Item, indent, trim(rest.substr(2))};
   std::size_t hashes = rest.find_first_not_of('#');
   if (hashes >= 1 && hashes <= 6 && hashes < rest.size() && rest[hashes] == ' ')
-    return {OutlineLine::Item, std::int64_t(hashes) - 1000, trim(rest.substr(hashes + 1))};
+    return {OutlineLine::Item, kHeadingLevel + std::int64_t(hashes), trim(rest.substr(hashes + 1))};
   return {OutlineLine::Text, 0, trim(rest)};
 }
 
@@ -109,7 +116,7 @@ bool Map::importOutline(const std::string& text, std::string& err) {
     const OutlineLine line = classify(raw);
     if (line.kind == OutlineLine::Item) {
       while (!stack.empty() && stack.back().first >= line.level) stack.pop_back();
-      last = add(0, 0, std::string(line.text), 208);
+      last = add(0, 0, std::string(line.text), defaults::kNodeWidth);
       // The node is new, so the link cannot be there already: connect's
       // search of every link for a duplicate would make the import quadratic.
       if (!stack.empty()) edges.push_back(Edge{stack.back().second, last, "", true, false});
@@ -120,9 +127,9 @@ bool Map::importOutline(const std::string& text, std::string& err) {
       n.body += line.text;
     }
   }
-  for (Node& n : nodes) n.h = estimateHeight(n, 11, 19, 13);
-  tidy(*this, roots(), 74, 18);
-  spreadRoots(48);
+  for (Node& n : nodes) n.h = estimateHeight(n);
+  tidy(*this, roots(), defaults::kTidyGapX, defaults::kTidyGapY);
+  spreadRoots(kRootGap);
   dirty = true;
   return true;
 }

@@ -4,33 +4,35 @@
 
 #include <string>
 
+#include "map/map.h"
+
 namespace velku {
 
 // The settings, named by their keys in the file and kept in the file's order.
 struct Config {
-  std::string serif_font;             // face for titles and print; empty: discover
-  std::string mono_font;              // face for bodies and the interface; empty: discover
-  float title_size = 19;              // pixels at zoom 1
-  float body_size = 13;               // pixels at zoom 1
-  float ui_font_size = 11.5f;         // pixels at display scale 1
-  float weight = 400;                 // OpenType weight of the serif faces
-  float gamma = 1.18f;                // exponent of the glyph coverage table
+  std::string serif_font;                   // face for titles and print; empty: discover
+  std::string mono_font;                    // face for bodies and the interface; empty: discover
+  float title_size = defaults::kTitleSize;  // pixels at zoom 1
+  float body_size = defaults::kBodySize;    // pixels at zoom 1
+  float ui_font_size = 11.5f;               // pixels at display scale 1
+  float weight = 400;                       // OpenType weight of the serif faces
+  float gamma = 1.18f;                      // exponent of the glyph coverage table
   std::string features = "calt,liga,kern";  // OpenType features for shaping
-  float node_width = 208;             // world units; where titles wrap
-  float node_min_height = 46;         // world units
-  float node_pad = 11;                // world units; inner margin of a node
-  float zoom = 1;                     // start zoom; the live zoom is saved at exit
-  bool dots = true;                   // dotted canvas background
-  bool zen = false;                   // hide the menu bar
-  bool curved_edges = true;           // links as curves
-  bool show_bodies = true;            // node bodies on the canvas
-  float tidy_gap_x = 74;              // world units
-  float tidy_gap_y = 18;              // world units
-  bool splash = true;                 // show the startup mark
-  int splash_ms = 1200;               // how long the mark stays
-  float pdf_margin_pt = 36;           // page margin in points
-  bool pdf_a4 = false;                // A4 paper
-  bool pdf_landscape = true;          // landscape pages
+  float node_width = defaults::kNodeWidth;  // world units; where titles wrap
+  float node_min_height = 46;               // world units
+  float node_pad = defaults::kNodePad;      // world units; inner margin of a node
+  float zoom = 1;                           // start zoom; the live zoom is saved at exit
+  bool dots = true;                         // dotted canvas background
+  bool zen = false;                         // hide the menu bar
+  bool curved_edges = true;                 // links as curves
+  bool show_bodies = true;                  // node bodies on the canvas
+  float tidy_gap_x = defaults::kTidyGapX;   // world units
+  float tidy_gap_y = defaults::kTidyGapY;   // world units
+  bool splash = true;                       // show the startup mark
+  int splash_ms = 1200;                     // how long the mark stays
+  float pdf_margin_pt = 36;                 // page margin in points
+  bool pdf_a4 = false;                      // A4 paper
+  bool pdf_landscape = true;                // landscape pages
 
   // Overlays what the file at path says on the values in memory and holds
   // every number to its range. False when the file cannot be read; then
