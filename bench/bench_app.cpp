@@ -212,11 +212,56 @@ void BM_DocumentSteps(benchmark::State& state) {
   app.resetMapState();
 }
 
+std::uint64_t statusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(field + ":")) return std::stoull(line.substr(field.size() + 1)) * 1024;
+  return 0;
+}
+
+// Ten papers of 50 MB attached one by one through the editor, then every
+// attach undone and every one redone. The counters are the memory the
+// program holds over its base at the end and at its peak, as multiples of
+// the papers' total (one copy of each paper is 1.0).
+void BM_TenPapersAttachedUndoneRedone(benchmark::State& state) {
+  App& app = *startApp();
+  constexpr int kPapers = 10;
+  constexpr std::size_t kSize = std::size_t(50) << 20;
+  const std::string file = std::filesystem::temp_directory_path() / "bench_app_paper.pdf";
+  {
+    std::string bytes(kSize, '\0');
+    for (std::size_t i = 0; i < kSize; ++i) bytes[i] = char((i * 2654435761u) >> 13);
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  double end = 0, peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.resetMapState();
+    app.map = makeMap(kPapers);
+    const double base = double(residentBytes());
+    std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak count
+    state.ResumeTiming();
+    for (int i = 0; i < kPapers; ++i) app.attachFile(app.map.nodes[i].id, file);
+    for (int i = 0; i < kPapers; ++i) app.doUndo();
+    for (int i = 0; i < kPapers; ++i) app.doRedo();
+    state.PauseTiming();
+    end = (double(residentBytes()) - base) / (kPapers * double(kSize));
+    peak = (double(statusBytes("VmHWM")) - base) / (kPapers * double(kSize));
+    state.ResumeTiming();
+  }
+  state.counters["held_over_papers"] = end;
+  state.counters["peak_over_papers"] = peak;
+  app.resetMapState();
+  std::filesystem::remove(file);
+}
+
 BENCHMARK(BM_Step10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedo10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteAll10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollapseAll10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenPapersAttachedUndoneRedone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Open10000)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,10 @@
 // plain file tools on the same file in the same run: `cat` to /dev/null
 // for loading and `cp` followed by `sync` of the copy for saving.
 //
+// BM_Load opens the map, which leaves large documents in the file until
+// they are needed; BM_LoadAndReadEveryDocument then reads them all, as a
+// save or an extract does, which is what every load did before.
+//
 // BM_ReadIntoFreshMemory is the least any load must do: the same file read
 // with pread into twenty fresh, uninitialised 10 MB buffers (huge pages
 // asked for, as the reader does), with no archive or map work at all. The
@@ -72,6 +76,18 @@ void BM_Load(benchmark::State& state) {
   }
 }
 
+void BM_LoadAndReadEveryDocument(benchmark::State& state) {
+  theMap();
+  for (auto _ : state) {
+    velku::Map m;
+    std::string err;
+    if (!m.load(kFile, err)) state.SkipWithError(err.c_str());
+    for (const velku::Doc& d : m.docs)
+      if (!d.bytes.fetch(err)) state.SkipWithError(err.c_str());
+    benchmark::DoNotOptimize(m.docs.data());
+  }
+}
+
 void BM_CatToDevNull(benchmark::State& state) {
   theMap();
   for (auto _ : state) shell(state, "cat " + kFile + " > /dev/null");
@@ -110,6 +126,7 @@ void BM_CopyAndSync(benchmark::State& state) {
 
 BENCHMARK(BM_CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_LoadAndReadEveryDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ReadIntoFreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_SaveDurably)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

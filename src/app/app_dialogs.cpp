@@ -273,6 +273,8 @@ void App::openDocument() {
   if (!n || n->docs.empty()) return setFlash("no document on this node");
   const Doc* d = map.doc(n->docs.front());
   if (!d) return setFlash("that document is missing from the file");
+  std::string err;
+  if (!d->bytes.fetch(err)) return setFlash(err);
   const std::string name = fileNameOf(d->name);
   if (hasRunnableType(name) && !confirmRun(name)) return;
   const std::string folder = cacheFolder();

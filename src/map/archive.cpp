@@ -10,6 +10,9 @@ namespace velku {
 namespace {
 
 constexpr std::string_view kDocsFolder = "docs/";
+// Stored members this large stay in the file until they are needed; below
+// it the read costs less than keeping track of them.
+constexpr std::size_t kDeferFrom = std::size_t(64) << 10;
 
 // A node may only list documents the store has; the names of missing ones
 // are dropped, the others keep their order.
@@ -23,7 +26,7 @@ void dropMissingDocs(Map& map) {
 
 bool Map::load(const std::string& path, std::string& err, LoadReport* report) {
   std::vector<zip::Entry> entries;
-  if (!zip::read(path, entries, err)) return false;
+  if (!zip::read(path, entries, err, kDeferFrom)) return false;
   const zip::Entry* text = nullptr;
   for (const zip::Entry& e : entries)
     if (e.name == "map") text = &e;  // the last one counts
@@ -31,8 +34,15 @@ bool Map::load(const std::string& path, std::string& err, LoadReport* report) {
     err = "no map inside " + path;
     return false;
   }
+  const std::string* form = &text->data;
+  std::string fetched;
+  if (text->deferred) {
+    std::string_view bytes;
+    if (!text->deferred->fetch(bytes, err)) return false;
+    form = &fetched.assign(bytes);
+  }
   clear();
-  if (!parse(text->data, err)) return false;
+  if (!parse(*form, err)) return false;
   if (report) {
     report->namedDocs = 0;
     for (const Node& n : nodes) report->namedDocs += n.docs.size();
@@ -41,8 +51,10 @@ bool Map::load(const std::string& path, std::string& err, LoadReport* report) {
       if (!zip::crcMatches(e)) report->badCrc.push_back(e.name);
   }
   for (zip::Entry& e : entries)
-    if (e.name.starts_with(kDocsFolder))
-      docs.push_back(Doc{safeName(e.name.substr(kDocsFolder.size())), std::move(e.data)});
+    if (e.name.starts_with(kDocsFolder)) {
+      SharedBytes bytes = e.deferred ? SharedBytes(std::move(e.deferred)) : SharedBytes(std::move(e.data));
+      docs.push_back(Doc{safeName(e.name.substr(kDocsFolder.size())), std::move(bytes)});
+    }
   dropMissingDocs(*this);
   dirty = false;
   return true;
@@ -50,7 +62,11 @@ bool Map::load(const std::string& path, std::string& err, LoadReport* report) {
 
 bool Map::save(const std::string& path, std::string& err) {
   // The members refer to the text and the documents where they are: a
-  // large store is not copied once more just to be written.
+  // large store is not copied once more just to be written. Documents still
+  // in the old file are read first, so a save never writes a document it
+  // could not read.
+  for (const Doc& d : docs)
+    if (!d.bytes.fetch(err)) return false;
   const std::string text = serialize();
   std::vector<std::string> names;
   names.reserve(docs.size());

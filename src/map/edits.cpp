@@ -140,6 +140,21 @@ const Doc* Map::doc(const std::string& name) const {
   return nullptr;
 }
 
+bool SharedBytes::fetch(std::string& err) const {
+  std::string_view bytes;
+  if (later_ && !later_->fetch(bytes, err)) return false;
+  return true;
+}
+
+std::string_view SharedBytes::view() const {
+  if (!later_) return view_;
+  std::string_view bytes;
+  std::string err;
+  return later_->fetch(bytes, err) ? bytes : std::string_view();
+}
+
+std::size_t SharedBytes::size() const { return later_ ? later_->size() : view_.size(); }
+
 std::ostream& operator<<(std::ostream& os, const SharedBytes& b) {
   constexpr std::size_t shown = 64;
   os << '"' << b.view().substr(0, shown) << (b.size() > shown ? "...\"" : "\"");

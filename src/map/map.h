@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zip/source.h"
+
 namespace velku {
 
 using NodeId = std::uint32_t;
@@ -56,7 +58,10 @@ struct Edge {
 
 // A document's bytes, never changed once made, shared by every copy: the
 // map, each undo step that carries the store and a save all hold the same
-// buffer, so copying a store costs its names and not its bytes.
+// buffer, so copying a store costs its names and not its bytes. Bytes
+// loaded from a map file may still be in the file: they are read when
+// first needed, and that read can fail (the file changed behind the
+// program's back). Whoever writes the bytes anywhere calls fetch first.
 class SharedBytes {
  public:
   SharedBytes() = default;
@@ -64,30 +69,42 @@ class SharedBytes {
       : owner_(std::make_shared<const std::string>(std::move(bytes))),
         view_(*static_cast<const std::string*>(owner_.get())) {}
   SharedBytes(const char* bytes) : SharedBytes(std::string(bytes)) {}
-  // Bytes that owner keeps alive (a buffer or a mapped file).
+  // Bytes that owner keeps alive.
   SharedBytes(std::shared_ptr<const void> owner, std::string_view view)
       : owner_(std::move(owner)), view_(view) {}
+  // Bytes still in the map file.
+  explicit SharedBytes(std::shared_ptr<const zip::Deferred> later) : later_(std::move(later)) {}
 
-  std::string_view view() const { return view_; }
-  operator std::string_view() const { return view_; }
+  // Reads bytes that are still in the file; false, with the reason in err,
+  // when they cannot be had.
+  [[nodiscard]] bool fetch(std::string& err) const;
+  // The bytes; empty when fetch fails.
+  std::string_view view() const;
+  operator std::string_view() const { return view(); }
   // The bytes as the one piece of a file to write (writeFileAtomic).
-  operator std::span<const std::string_view>() const { return {&view_, 1}; }
-  const char* data() const { return view_.data(); }
-  std::size_t size() const { return view_.size(); }
-  bool empty() const { return view_.empty(); }
+  operator std::span<const std::string_view>() const {
+    view_ = view();
+    return {&view_, 1};
+  }
+  const char* data() const { return view().data(); }
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
   // Whether the two hold one buffer (not merely equal bytes).
-  bool shares(const SharedBytes& other) const { return owner_ == other.owner_ && view_ == other.view_; }
+  bool shares(const SharedBytes& other) const {
+    return owner_ == other.owner_ && later_ == other.later_ && (later_ || view_ == other.view_);
+  }
 
-  friend bool operator==(const SharedBytes& a, const SharedBytes& b) { return a.view_ == b.view_; }
+  friend bool operator==(const SharedBytes& a, const SharedBytes& b) { return a.view() == b.view(); }
   template <class T>
     requires std::is_convertible_v<const T&, std::string_view>
   friend bool operator==(const SharedBytes& a, const T& b) {
-    return a.view_ == std::string_view(b);
+    return a.view() == std::string_view(b);
   }
 
  private:
   std::shared_ptr<const void> owner_;
-  std::string_view view_;
+  mutable std::string_view view_;
+  std::shared_ptr<const zip::Deferred> later_;
 };
 
 struct Doc {

@@ -9,6 +9,7 @@
 //   [in place] writing through the target's own path
 //   [lock]     FileLock
 #include "zip/file.h"
+#include "zip/source.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -331,6 +332,9 @@ bool writeInPlace(const std::string& path, std::span<const std::string_view> pie
     const bool ok = writePieces(fd, pieces);
     return ::close(fd) == 0 && ok;
   }
+  // Documents of an open map that are still to be read from this file are
+  // read before their bytes are overwritten.
+  zip::Deferred::settleFile(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
   const auto size = off_t(totalSize(pieces));
   const int room = size > st.st_size ? ::posix_fallocate(fd, 0, size) : 0;
   if (room != 0 && room != EOPNOTSUPP && room != EINVAL) {

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
+
+#include "zip/zip.h"
 
 namespace velku::zip {
 namespace {
@@ -18,7 +21,8 @@ constexpr std::size_t kChunk = std::size_t(256) << 10;  // fits the cache betwee
 
 class FileSource final : public Source {
  public:
-  FileSource(int fd, std::uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  FileSource(int fd, const struct stat& st, std::string path)
+      : fd_(fd), size_(std::uint64_t(st.st_size)), opened_(st), path_(std::move(path)) {}
   ~FileSource() override { ::close(fd_); }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -30,14 +34,30 @@ class FileSource final : public Source {
     return true;
   }
   bool copy(std::uint64_t off, std::size_t n, std::string& out, std::string& err) override;
+  bool changed() const override;
+  bool reads(std::uint64_t dev, std::uint64_t ino) const override {
+    return opened_.st_dev == dev_t(dev) && opened_.st_ino == ino_t(ino);
+  }
 
  private:
   bool readAt(char* to, std::size_t n, std::uint64_t off);
 
   int fd_;
   std::uint64_t size_;
+  struct stat opened_;
   std::string path_;
 };
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Every write through any name of the file, or a cut, moves its change time.
+bool FileSource::changed() const {
+  struct stat now {};
+  return ::fstat(fd_, &now) != 0 || now.st_size != opened_.st_size || !sameTime(now.st_mtim, opened_.st_mtim) ||
+         !sameTime(now.st_ctim, opened_.st_ctim);
+}
 
 bool FileSource::readAt(char* to, std::size_t n, std::uint64_t off) {
   while (n > 0) {
@@ -65,7 +85,78 @@ bool FileSource::copy(std::uint64_t off, std::size_t n, std::string& out, std::s
   return true;
 }
 
+// The deferred members still to be read, so that a file about to be written
+// in place can have them read first.
+struct Waiting {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<const Deferred>> list;
+  std::size_t pruneAt = 64;
+};
+
+Waiting& waiting() {
+  static Waiting w;
+  return w;
+}
+
 }  // namespace
+
+Deferred::Deferred(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n, std::uint32_t crc, std::string name,
+                   std::string label)
+    : off_(off), size_(n), crc_(crc), name_(std::move(name)), label_(std::move(label)), src_(std::move(src)) {}
+
+std::shared_ptr<const Deferred> Deferred::make(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n,
+                                               std::uint32_t crc, std::string name, std::string label) {
+  std::shared_ptr<const Deferred> d(new Deferred(std::move(src), off, n, crc, std::move(name), std::move(label)));
+  Waiting& w = waiting();
+  const std::lock_guard<std::mutex> hold(w.mutex);
+  if (w.list.size() >= w.pruneAt) {
+    std::erase_if(w.list, [](const std::weak_ptr<const Deferred>& p) { return p.expired(); });
+    w.pruneAt = std::max<std::size_t>(64, 2 * w.list.size());
+  }
+  w.list.push_back(d);
+  return d;
+}
+
+// Bytes that fail their CRC are taken only while the file is as it was
+// opened: then they are what the archive held from the start (a damaged
+// member loads as it is, as the reader always did). After a change behind
+// the program's back they may be anything.
+void Deferred::settle() const {
+  if (done_) return;
+  done_ = true;
+  if (!src_->copy(off_, size_, bytes_, error_)) {
+    error_ = "cannot read " + name_ + " from " + label_;
+  } else if (crc32(bytes_.data(), bytes_.size()) != crc_ && src_->changed()) {
+    bytes_ = std::string();
+    error_ = "cannot read " + name_ + " from " + label_ + ": the file changed since it was opened";
+  }
+  src_.reset();
+}
+
+bool Deferred::fetch(std::string_view& out, std::string& err) const {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  settle();
+  if (!error_.empty()) {
+    err = error_;
+    return false;
+  }
+  out = bytes_;
+  return true;
+}
+
+void Deferred::settleFile(std::uint64_t dev, std::uint64_t ino) {
+  std::vector<std::shared_ptr<const Deferred>> due;
+  {
+    Waiting& w = waiting();
+    const std::lock_guard<std::mutex> hold(w.mutex);
+    for (const std::weak_ptr<const Deferred>& p : w.list)
+      if (auto d = p.lock()) due.push_back(std::move(d));
+  }
+  for (const auto& d : due) {
+    const std::lock_guard<std::mutex> hold(d->mutex_);
+    if (!d->done_ && d->src_->reads(dev, ino)) d->settle();
+  }
+}
 
 bool MemorySource::view(std::uint64_t off, std::size_t n, std::string&, std::string_view& out, std::string&) {
   out = bytes_.substr(std::size_t(off), n);
@@ -78,7 +169,7 @@ bool MemorySource::copy(std::uint64_t off, std::size_t n, std::string& out, std:
   return true;
 }
 
-std::unique_ptr<Source> openFileSource(const std::string& path, std::string& err) {
+std::shared_ptr<Source> openFileSource(const std::string& path, std::string& err) {
   // Without waiting: a named pipe is refused at once instead of hanging
   // until someone writes to it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -87,7 +178,7 @@ std::unique_ptr<Source> openFileSource(const std::string& path, std::string& err
 #ifdef POSIX_FADV_SEQUENTIAL
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    return std::make_unique<FileSource>(fd, std::uint64_t(st.st_size), path);
+    return std::make_shared<FileSource>(fd, st, path);
   }
   if (fd >= 0) ::close(fd);
   err = "cannot read " + path;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ class Source {
                                   std::string& err) = 0;
   // Replaces out with the n bytes at off.
   [[nodiscard]] virtual bool copy(std::uint64_t off, std::size_t n, std::string& out, std::string& err) = 0;
+  // Whether the bytes may differ from what they were when the source was
+  // opened (a file written in place since).
+  virtual bool changed() const { return false; }
+  // Whether the source reads the file with this device and inode number.
+  virtual bool reads(std::uint64_t /*dev*/, std::uint64_t /*ino*/) const { return false; }
 };
 
 class MemorySource final : public Source {
@@ -34,10 +40,46 @@ class MemorySource final : public Source {
   std::string_view bytes_;
 };
 
+// The bytes of a stored member left in the archive file until they are
+// first asked for, so that opening a map with large documents reads only
+// its text. The file stays open until the bytes are read (a file replaced
+// by rename meanwhile is still read as it was). A file written in place
+// since is read only if the member still has the CRC the archive records;
+// otherwise the bytes are refused, never taken.
+class Deferred {
+ public:
+  // The n bytes at off of src, the member name in an archive named label.
+  static std::shared_ptr<const Deferred> make(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n,
+                                              std::uint32_t crc, std::string name, std::string label);
+  std::size_t size() const { return size_; }
+  // The bytes, read at the first call; later calls give the same view, or
+  // the same error.
+  [[nodiscard]] bool fetch(std::string_view& out, std::string& err) const;
+
+  // Reads now every deferred member of the file with this device and inode
+  // number, before the file is overwritten in place.
+  static void settleFile(std::uint64_t dev, std::uint64_t ino);
+
+ private:
+  Deferred(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n, std::uint32_t crc, std::string name,
+           std::string label);
+  // Reads the bytes unless done; mutex_ is held.
+  void settle() const;
+
+  const std::uint64_t off_;
+  const std::size_t size_;
+  const std::uint32_t crc_;
+  const std::string name_, label_;
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<Source> src_;  // dropped once read
+  mutable std::string bytes_, error_;
+  mutable bool done_ = false;
+};
+
 // Opens a regular file for reading; null, with "cannot read " and the path
 // in err, when it cannot be opened or is not a regular file. A read that
 // comes up short later (the file shrank) fails with the same message.
-[[nodiscard]] std::unique_ptr<Source> openFileSource(const std::string& path, std::string& err);
+[[nodiscard]] std::shared_ptr<Source> openFileSource(const std::string& path, std::string& err);
 
 // Empties s and gives it room for n bytes without touching that memory, so
 // the first writes into it fault in the pages; large buffers ask for huge

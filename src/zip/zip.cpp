@@ -133,7 +133,9 @@ bool fileMembers(const Window& cd, std::uint64_t p, unsigned count, std::vector<
 }
 
 // The reader both forms share.
-bool readFrom(Source& src, const std::string& label, std::vector<Entry>& entries, std::string& err) {
+bool readFrom(const std::shared_ptr<Source>& shared, const std::string& label, std::size_t deferFrom,
+              std::vector<Entry>& entries, std::string& err) {
+  Source& src = *shared;
   const std::uint64_t size = src.size();
   if (size == 0) return fail(err, label + " is empty");
   std::string tailBytes, cdBytes, scratch;
@@ -156,9 +158,14 @@ bool readFrom(Source& src, const std::string& label, std::vector<Entry>& entries
   for (Member& m : members) {
     std::uint64_t start = 0;
     if (!dataStart(src, m, scratch, start, err) || !claim(used, m.local, start + m.compressed, m, err)) return false;
+    if (m.method == 0 && m.compressed >= deferFrom) {
+      auto later = Deferred::make(shared, start, std::size_t(m.compressed), m.crc, m.name, label);
+      entries.push_back(Entry{std::move(m.name), {}, m.crc, std::move(later)});
+      continue;
+    }
     std::string data;
     if (!memberData(src, m, start, scratch, data, err)) return false;
-    entries.push_back(Entry{std::move(m.name), std::move(data), m.crc});
+    entries.push_back(Entry{std::move(m.name), std::move(data), m.crc, nullptr});
   }
   return true;
 }
@@ -280,13 +287,12 @@ std::vector<MemberRef> refs(const std::vector<Entry>& entries) {
 }  // namespace
 
 bool read(std::string_view bytes, const std::string& label, std::vector<Entry>& entries, std::string& err) {
-  MemorySource src(bytes);
-  return readFrom(src, label, entries, err);
+  return readFrom(std::make_shared<MemorySource>(bytes), label, noLimit, entries, err);
 }
 
-bool read(const std::string& path, std::vector<Entry>& entries, std::string& err) {
-  const std::unique_ptr<Source> src = openFileSource(path, err);
-  return src && readFrom(*src, path, entries, err);
+bool read(const std::string& path, std::vector<Entry>& entries, std::string& err, std::size_t deferFrom) {
+  const std::shared_ptr<Source> src = openFileSource(path, err);
+  return src && readFrom(src, path, deferFrom, entries, err);
 }
 
 bool build(const std::string& path, const std::vector<Entry>& entries, std::string& archive, std::string& err) {

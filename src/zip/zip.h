@@ -1,5 +1,6 @@
-// ZIP archives held whole in memory: the reader (stored and deflated
-// members), the writer (stored members), CRC-32 and the inflate decoder.
+// ZIP archives: the reader (stored and deflated members, large stored ones
+// optionally left in the file until needed), the writer (stored members),
+// CRC-32 and the inflate decoder.
 //
 //   [entries]  Entry, MemberRef, crcMatches
 //   [archive]  read (file and in-memory forms), write, build
@@ -9,18 +10,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velku::zip {
 
+inline constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
+
 // [entries] -----------------------------------------------------------------
+
+class Deferred;
 
 struct Entry {
   std::string name;       // as stored in the archive, "/" as separator
   std::string data;       // uncompressed content
   std::uint32_t crc = 0;  // the CRC-32 the archive records for the member
+  // Set instead of data for a stored member left in the file until it is
+  // needed (see read).
+  std::shared_ptr<const Deferred> deferred = nullptr;
 };
 
 // A member to be written, by reference: the name and the bytes stay where
@@ -31,14 +40,18 @@ struct MemberRef {
   std::string_view data;
 };
 
-// Whether the member's data has the CRC the archive records for it. The
-// reader does not check CRCs itself; callers that care ask here.
+// Whether the member's data has the CRC the archive records for it (a
+// deferred member is read for it). The reader does not check CRCs itself;
+// callers that care ask here.
 [[nodiscard]] bool crcMatches(const Entry& e);
 
 // [archive] -----------------------------------------------------------------
 
 // Appends the file members (not the directories) of the archive at path.
-[[nodiscard]] bool read(const std::string& path, std::vector<Entry>& entries, std::string& err);
+// Stored members of deferFrom bytes or more are not read: their entries
+// carry a Deferred that reads them from the file when asked.
+[[nodiscard]] bool read(const std::string& path, std::vector<Entry>& entries, std::string& err,
+                        std::size_t deferFrom = noLimit);
 
 // The same on an archive already in memory; label stands for the path in
 // the messages that name the file.
@@ -63,8 +76,6 @@ struct MemberRef {
 std::uint32_t crc32(const void* data, std::size_t size);
 // Continues a CRC over more bytes: crc32(a+b) == crc32Update(crc32(a), b).
 std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t size);
-
-inline constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
 
 // Decodes raw DEFLATE data and appends it to out. expected only sizes the
 // first reservation. Decoding fails once the output of this call would pass

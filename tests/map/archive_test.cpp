@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "map/map.h"
@@ -170,6 +171,123 @@ TEST_F(Archive, AFailedSaveKeepsTheOldFileAndTheDirtyFlag) {
   Map back;
   ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
   EXPECT_EQ(back.nodes.size(), 2u);
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Writes bytes over the file's own content at off, through its inode.
+void overwriteInPlace(const std::string& path, std::size_t off, const std::string& bytes) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(std::streamoff(off));
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The large document of sample(): its bytes are left in the file at load
+// and read when first needed.
+const Doc& paperOf(const Map& m) { return *m.doc("paper.pdf"); }
+
+TEST_F(Archive, DocumentsLeftInTheFileNeverGiveWrongBytes) {
+  const Map original = sample();
+  const std::string paper(paperOf(original).bytes.view());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path, std::size_t paperAt)> change;
+    bool readable;
+    const char* reason;  // added to the message when not readable
+  };
+  const Case cases[] = {
+      {"replaced by rename",
+       [&](const std::string& path, std::size_t) {
+         Map other = sample();
+         other.docs[0].bytes = std::string(paper.size(), 'x');
+         std::string err;
+         ASSERT_TRUE(other.save(path + ".new", err)) << err;
+         fs::rename(path + ".new", path);
+       },
+       true, ""},
+      {"rewritten in place with the same bytes",
+       [&](const std::string& path, std::size_t at) { overwriteInPlace(path, at, paper); }, true, ""},
+      {"changed in place", [&](const std::string& path, std::size_t at) { overwriteInPlace(path, at + 100, "zz"); },
+       false, ": the file changed since it was opened"},
+      {"cut short", [&](const std::string& path, std::size_t at) { fs::resize_file(path, at + 10); }, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Map m = original;
+    std::string err;
+    ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+    const std::size_t paperAt = fileBytes(at("a.vkmap")).find(paper);
+    ASSERT_NE(paperAt, std::string::npos);
+    Map back;
+    ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+    c.change(at("a.vkmap"), paperAt);
+    EXPECT_EQ(paperOf(back).bytes.size(), paper.size());
+    fs::remove(at("b.vkmap"));
+    if (c.readable) {
+      EXPECT_TRUE(paperOf(back).bytes.fetch(err)) << err;
+      EXPECT_EQ(paperOf(back).bytes.view(), paper);
+      ASSERT_TRUE(back.save(at("b.vkmap"), err)) << err;
+      Map again;
+      ASSERT_TRUE(again.load(at("b.vkmap"), err)) << err;
+      EXPECT_EQ(again.docs, original.docs);
+    } else {
+      EXPECT_FALSE(paperOf(back).bytes.fetch(err));
+      EXPECT_EQ(err, "cannot read docs/paper.pdf from " + at("a.vkmap") + c.reason);
+      EXPECT_EQ(paperOf(back).bytes.view(), "");
+      EXPECT_FALSE(back.save(at("b.vkmap"), err));
+      EXPECT_FALSE(fs::exists(at("b.vkmap")));
+      back.dirty = true;
+      EXPECT_FALSE(back.save(at("a.vkmap"), err));
+      EXPECT_TRUE(back.dirty);
+    }
+  }
+}
+
+// A map with hard links is saved in place; documents that only an earlier
+// copy of the store still holds (as undo does) are read before their bytes
+// are overwritten.
+TEST_F(Archive, ASaveInPlaceFirstReadsWhatCopiesOfTheStoreStillNeed) {
+  Map m = sample();
+  const std::string paper(paperOf(m).bytes.view());
+  std::string err;
+  ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+  fs::create_hard_link(at("a.vkmap"), at("link.vkmap"));
+  Map back;
+  ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+  const std::vector<Doc> held = back.docs;
+  back.docs.erase(back.docs.begin());
+  back.docs.push_back(Doc{"filler", std::string(paper.size() + 5000, 'f')});
+  ASSERT_TRUE(back.save(at("a.vkmap"), err)) << err;
+  EXPECT_EQ(fs::hard_link_count(at("a.vkmap")), 2u);
+  ASSERT_EQ(held[0].name, "paper.pdf");
+  EXPECT_TRUE(held[0].bytes.fetch(err)) << err;
+  EXPECT_EQ(held[0].bytes.view(), paper);
+}
+
+// A member already damaged when the map was opened loads as it is, and the
+// report names it, whether it was read at once or left in the file.
+TEST_F(Archive, DamagedMembersLoadAsTheyAreAndAreReported) {
+  Map m = sample();
+  std::string err;
+  ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+  const std::string bytes = fileBytes(at("a.vkmap"));
+  const std::string paper(paperOf(m).bytes.view());
+  const std::size_t paperAt = bytes.find(paper), notesAt = bytes.find("line\r\nline\n");
+  overwriteInPlace(at("a.vkmap"), paperAt + 7, "#");
+  overwriteInPlace(at("a.vkmap"), notesAt, "L");
+  Map back;
+  LoadReport report;
+  ASSERT_TRUE(back.load(at("a.vkmap"), err, &report)) << err;
+  EXPECT_EQ(report.badCrc, (std::vector<std::string>{"docs/paper.pdf", "docs/notes.txt"}));
+  std::string damaged = paper;
+  damaged[7] = '#';
+  EXPECT_EQ(paperOf(back).bytes.view(), damaged);
+  EXPECT_EQ(back.doc("notes.txt")->bytes.view(), "Line\r\nline\n");
 }
 
 TEST_F(Archive, ReadTextFileTellsWhetherItCouldRead) {
