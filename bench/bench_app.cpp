@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "app/app.h"
@@ -33,6 +34,49 @@ Map makeMap(int n) {
       m.edges.back().dashed = i % 10 == 0;
     }
   }
+  return m;
+}
+
+// The outline scripts/gen_outline.py writes with "random": items of depth 0
+// to 6, each half the time one level deeper than the one before, else at
+// any level up to its own; titles of a few words, every fifth with a line
+// of body text. Imported as the batch mode imports it.
+Map makeOutlineMap(int n) {
+  static const char* const words[] = {"reading", "notes", "paper", "method", "result", "figure",
+                                      "proof",   "model", "data",  "survey", "theory", "review",
+                                      "chapter", "section", "claim", "source", "idea",  "draft"};
+  std::mt19937 rng(14);
+  auto word = [&] { return words[rng() % 18]; };
+  std::string text;
+  int level = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i && level < 6 && rng() % 2) {
+      ++level;
+    } else if (i) {
+      level = static_cast<int>(rng() % static_cast<unsigned>(level + 1));
+    }
+    const std::string indent(2 * static_cast<std::size_t>(level), ' ');
+    text += indent;
+    text += "- ";
+    for (int w = 2 + static_cast<int>(rng() % 4); w > 0; --w) {
+      text += word();
+      text += ' ';
+    }
+    text += std::to_string(i);
+    text += '\n';
+    if (i % 5 == 0) {
+      text += indent;
+      text += ' ';
+      for (int w = 0; w < 8; ++w) {
+        text += ' ';
+        text += word();
+      }
+      text += '\n';
+    }
+  }
+  Map m;
+  std::string err;
+  if (!m.importOutline(text, err)) std::fprintf(stderr, "%s\n", err.c_str());
   return m;
 }
 
@@ -117,7 +161,7 @@ void BM_Open10000(benchmark::State& state) {
 // and endStep, each of which takes the map's whole text.
 // How many distinct texts the history holds.
 double heldTexts(const App& app) {
-  std::vector<const std::string*> seen;
+  std::vector<const SharedText*> seen;
   for (const App::Step& s : app.undoStack) seen.push_back(s.before.get()), seen.push_back(s.after.get());
   std::sort(seen.begin(), seen.end());
   return double(std::unique(seen.begin(), seen.end()) - seen.begin());
@@ -174,6 +218,96 @@ void BM_CollapseAll10000(benchmark::State& state) {
   app.map = makeMap(10000);
   for (const Node& n : app.map.nodes) app.selection.push_back(n.id);
   for (auto _ : state) app.toggleCollapse();
+}
+
+// The 100,000-node outline map: opening it (load, and every node laid out
+// at the current size and again at the fitted one), a steady frame at zoom 1
+// over its middle, and a step, undo and redo on it.
+const std::string& outlineMapFile() {
+  static const std::string path = [] {
+    std::string p = std::filesystem::temp_directory_path() / "bench_app_outline_100000.vkmap";
+    std::string err;
+    if (!makeOutlineMap(100000).save(p, err)) std::fprintf(stderr, "%s\n", err.c_str());
+    return p;
+  }();
+  return path;
+}
+
+void BM_Open100000(benchmark::State& state) {
+  App& app = *startApp();
+  const std::string& path = outlineMapFile();
+  for (auto _ : state) {
+    state.PauseTiming();  // as at a start: an empty map at zoom 1
+    app.resetMapState();
+    app.map = Map{};
+    app.setZoom(1, -1, -1);
+    state.ResumeTiming();
+    app.doOpen(path);
+  }
+  state.counters["zoom"] = app.zoom;
+  state.counters["nodes"] = double(app.map.nodes.size());
+}
+
+void BM_Frame100000AtZoom1(benchmark::State& state) {
+  App& app = *startApp();
+  app.resetMapState();
+  app.map = makeOutlineMap(100000);
+  app.layouts.clear();
+  app.setZoom(1, -1, -1);
+  app.refreshHeights();
+  const Node& middle = app.map.nodes[50000];
+  app.panX = middle.x - 400, app.panY = middle.y - 300;
+  warm(app);
+  for (auto _ : state) app.render();
+}
+
+void BM_Step100000(benchmark::State& state) {
+  App& app = *startApp();
+  app.resetMapState();
+  app.map = makeOutlineMap(100000);
+  for (auto _ : state) {
+    app.beginStep(false);
+    app.map.nodes[50000].x += 1;
+    app.endStep("move", false);
+  }
+  state.counters["steps"] = double(app.undoStack.size());
+}
+
+void BM_UndoRedo100000(benchmark::State& state) {
+  App& app = *startApp();
+  app.resetMapState();
+  app.map = makeOutlineMap(100000);
+  app.refreshHeights();
+  app.beginStep(false);
+  app.map.nodes[50000].x += 1;
+  app.endStep("move", false);
+  for (auto _ : state) {
+    app.doUndo();
+    app.doRedo();
+  }
+}
+
+std::uint64_t residentBytes();
+
+// 400 steps on the 100,000-node map, each moving one node: the resident
+// memory the full history holds.
+void BM_History400Steps100000(benchmark::State& state) {
+  App& app = *startApp();
+  double held = 0;
+  for (auto _ : state) {
+    app.resetMapState();
+    app.map = makeOutlineMap(100000);
+    const std::uint64_t before = residentBytes();
+    for (int i = 0; i < 400; ++i) {
+      app.beginStep(false);
+      app.map.nodes[static_cast<std::size_t>(i) * 97].x += 1;
+      app.endStep("move", false);
+    }
+    held = double(residentBytes()) - double(before);
+  }
+  state.counters["held_MiB"] = held / (1 << 20);
+  state.counters["steps"] = double(app.undoStack.size());
+  app.resetMapState();
 }
 
 std::uint64_t residentBytes() {
@@ -265,6 +399,11 @@ BENCHMARK(BM_TenPapersAttachedUndoneRedone)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Open10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Frame100000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Step100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedo100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_History400Steps100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_KeyToFrame10000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

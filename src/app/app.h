@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/modes.h"
+#include "app/shared_text.h"
 #include "map/map.h"
 #include "text/config.h"
 #include "text/text_engine.h"
@@ -70,8 +71,9 @@ class App {
  public:
   // A map text kept by the history. Texts are never changed once kept, so
   // a step's "before" that equals the previous step's "after" (the usual
-  // case) is the same text, kept once.
-  using Snapshot = std::shared_ptr<const std::string>;
+  // case) is the same text, kept once; and a text that differs from the one
+  // before it in a few lines shares the rest of its pieces with it.
+  using Snapshot = std::shared_ptr<const SharedText>;
 
   struct Step {
     Snapshot before, after;  // map text around the change

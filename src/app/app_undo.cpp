@@ -33,10 +33,11 @@ void App::beginStep(bool withDocs) {
 
 namespace {
 
-// The text as a kept snapshot: the one already kept when it is the same.
-App::Snapshot keep(std::string text, const App::Snapshot& same) {
+// The text as a kept snapshot: the one already kept when it is the same,
+// else one that shares what it can with it.
+App::Snapshot keep(const std::string& text, const App::Snapshot& same) {
   if (same && *same == text) return same;
-  return std::make_shared<const std::string>(std::move(text));
+  return std::make_shared<const SharedText>(text, same.get());
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ App::Snapshot keep(std::string text, const App::Snapshot& same) {
 void App::endStep(const std::string& label, bool withDocs) {
   if (!stepOpen) return;
   Step step;
-  step.before = keep(std::move(pendingText), undoStack.empty() ? nullptr : undoStack.back().after);
+  step.before = keep(pendingText, undoStack.empty() ? nullptr : undoStack.back().after);
   step.after = keep(map.serialize(), step.before);
   step.label = label;
   step.withDocs = withDocs || pendingWithDocs;
@@ -110,7 +111,7 @@ void replay(App& app, bool undo) {
     return;
   }
   App::Step& step = from.back();
-  const std::string& text = *(undo ? step.before : step.after);
+  const std::string text = (undo ? step.before : step.after)->str();
   const std::vector<Doc>& docs = undo ? step.docsBefore : step.docsAfter;
   if (!app.applySnapshot(text, step.withDocs ? &docs : nullptr)) return;
   app.setFlash((undo ? "undid " : "redid ") + step.label);

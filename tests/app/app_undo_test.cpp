@@ -183,7 +183,7 @@ TEST_F(Undo, ASnapshotThatDoesNotReadLeavesMapAndHistoryAsTheyWere) {
   twoNodes();
   app->select(1);
   app->nudge(1, 0);
-  app->undoStack.back().before = std::make_shared<const std::string>("not a map at all\n");
+  app->undoStack.back().before = std::make_shared<const SharedText>("not a map at all\n");
   Map before = app->map;
   app->doUndo();
   EXPECT_EQ(app->flash.rfind("undo failed: ", 0), 0u) << app->flash;
