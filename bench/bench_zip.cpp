@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 
+#include "support.h"
 #include "zip/zip.h"
 
 namespace {
@@ -62,25 +63,11 @@ const std::string& input(int kind) {
   return it->second;
 }
 
-std::string deflateRaw(const std::string& in, int level) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, uLong(in.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = uInt(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 const std::string& packed(int kind, int level) {
   static std::map<std::pair<int, int>, std::string> cache;
   auto key = std::make_pair(kind, level);
   auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, deflateRaw(input(kind), level)).first;
+  if (it == cache.end()) it = cache.emplace(key, velku::test::zlibDeflate(input(kind), level)).first;
   return it->second;
 }
 

@@ -1,5 +1,7 @@
 #include <zlib.h>
 
+#include <gtest/gtest.h>
+
 #include "support.h"
 #include "zip/zip.h"
 

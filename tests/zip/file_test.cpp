@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "support.h"
 #include "zip/file.h"
 
@@ -18,11 +20,11 @@ namespace fs = std::filesystem;
 TEST(ReadWholeFile, ReadsEveryByte) {
   TempDir dir;
   const std::string bytes = test::randomBytes(300000, 1) + std::string("\r\n\0", 3);
-  test::spit(dir / "f", bytes);
+  test::writeFile(dir / "f", bytes);
   std::string got, err;
   ASSERT_TRUE(readWholeFile(dir / "f", got, err)) << err;
   EXPECT_EQ(got, bytes);
-  test::spit(dir / "empty", "");
+  test::writeFile(dir / "empty", "");
   ASSERT_TRUE(readWholeFile(dir / "empty", got, err)) << err;
   EXPECT_EQ(got, "");
 }
@@ -32,8 +34,8 @@ TEST(ReadWholeFile, RefusesMissingFilesAndFolders) {
   std::string got, err;
   EXPECT_FALSE(readWholeFile(dir / "missing", got, err));
   EXPECT_EQ(err, "cannot read " + (dir / "missing"));
-  EXPECT_FALSE(readWholeFile(dir.path().string(), got, err));
-  EXPECT_EQ(err, "cannot read " + dir.path().string());
+  EXPECT_FALSE(readWholeFile(dir.path.string(), got, err));
+  EXPECT_EQ(err, "cannot read " + dir.path.string());
 }
 
 // Input may come through a pipe: a named one, or one a shell made.
@@ -41,7 +43,7 @@ TEST(ReadWholeFile, ReadsPipesToTheirEnd) {
   TempDir dir;
   const std::string bytes = test::randomBytes(1u << 20, 2);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  std::thread writer([&] { test::spit(dir / "fifo", bytes); });
+  std::thread writer([&] { test::writeFile(dir / "fifo", bytes); });
   std::string got, err;
   EXPECT_TRUE(readWholeFile(dir / "fifo", got, err)) << err;
   writer.join();
@@ -67,7 +69,7 @@ TEST(WriteFileAtomic, CreatesAndReplaces) {
   std::string err;
   ASSERT_TRUE(writeFileAtomic(dir / "f", "first", err)) << err;
   ASSERT_TRUE(writeFileAtomic(dir / "f", "second", err)) << err;
-  EXPECT_EQ(test::slurp(dir / "f"), "second");
+  EXPECT_EQ(test::readFile(dir / "f"), "second");
   EXPECT_EQ(dir.listing(), "f");
 }
 
@@ -77,7 +79,7 @@ TEST(WriteFileAtomic, WritesPiecesInOrder) {
   const std::string_view pieces[] = {"head", "", large, "tail", std::string_view("\0\r\n", 3)};
   std::string err;
   ASSERT_TRUE(writeFileAtomic(dir / "f", pieces, err)) << err;
-  EXPECT_EQ(test::slurp(dir / "f"), "head" + large + "tail" + std::string("\0\r\n", 3));
+  EXPECT_EQ(test::readFile(dir / "f"), "head" + large + "tail" + std::string("\0\r\n", 3));
   EXPECT_EQ(dir.listing(), "f");
 }
 
@@ -86,29 +88,29 @@ TEST(WriteFileAtomic, WritesPiecesInOrder) {
 // left exactly as it was, and the save still succeeds.
 TEST(WriteFileAtomic, LeavesEveryOtherFileAlone) {
   TempDir dir, elsewhere;
-  test::spit(elsewhere / "victim", "unrelated");
+  test::writeFile(elsewhere / "victim", "unrelated");
   const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> planted = {
-      {"file", [](const std::string& p) { test::spit(p, "the user's own"); }},
+      {"file", [](const std::string& p) { test::writeFile(p, "the user's own"); }},
       {"link", [&](const std::string& p) { fs::create_symlink(elsewhere / "victim", p); }},
       {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
       {"folder", [](const std::string& p) { fs::create_directory(p); }},
   };
   for (const auto& [kind, plant] : planted) {
     SCOPED_TRACE(kind);
-    test::spit(dir / "f", "old");
+    test::writeFile(dir / "f", "old");
     plant(dir / "f.tmp");
     const auto before = fs::symlink_status(dir / "f.tmp").type();
     std::string err;
     ASSERT_TRUE(writeFileAtomic(dir / "f", "new", err)) << err;
-    EXPECT_EQ(test::slurp(dir / "f"), "new");
+    EXPECT_EQ(test::readFile(dir / "f"), "new");
     EXPECT_EQ(fs::symlink_status(dir / "f.tmp").type(), before);
     if (std::string(kind) == "file") {
-      EXPECT_EQ(test::slurp(dir / "f.tmp"), "the user's own");
+      EXPECT_EQ(test::readFile(dir / "f.tmp"), "the user's own");
     }
     EXPECT_EQ(dir.listing(), "f f.tmp");
     fs::remove_all(dir / "f.tmp");
   }
-  EXPECT_EQ(test::slurp(elsewhere / "victim"), "unrelated");
+  EXPECT_EQ(test::readFile(elsewhere / "victim"), "unrelated");
 }
 
 // A link stays a link, through a chain and across folders, and the file
@@ -116,7 +118,7 @@ TEST(WriteFileAtomic, LeavesEveryOtherFileAlone) {
 TEST(WriteFileAtomic, KeepsSymbolicLinks) {
   TempDir dir;
   fs::create_directory(dir / "real");
-  test::spit(dir / "real/map", "old");
+  test::writeFile(dir / "real/map", "old");
   fs::create_symlink("real/map", dir / "hop");
   fs::create_symlink(dir / "hop", dir / "link");
   fs::create_symlink("real/later", dir / "dangling");
@@ -126,8 +128,8 @@ TEST(WriteFileAtomic, KeepsSymbolicLinks) {
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_TRUE(fs::is_symlink(dir / "hop"));
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
-  EXPECT_EQ(test::slurp(dir / "real/map"), "new");
-  EXPECT_EQ(test::slurp(dir / "real/later"), "made");
+  EXPECT_EQ(test::readFile(dir / "real/map"), "new");
+  EXPECT_EQ(test::readFile(dir / "real/later"), "made");
   EXPECT_EQ(dir.listing(), "dangling hop link real");
 }
 
@@ -136,7 +138,7 @@ TEST(WriteFileAtomic, KeepsPermissionsAndOwner) {
   const bool root = ::geteuid() == 0;
   for (const mode_t mode : {0600, 0640, 0664, 0755}) {
     SCOPED_TRACE(mode);
-    test::spit(dir / "f", "old");
+    test::writeFile(dir / "f", "old");
     ASSERT_EQ(::chmod((dir / "f").c_str(), mode), 0);
     if (root) {
       ASSERT_EQ(::chown((dir / "f").c_str(), 65534, 65534), 0);
@@ -150,28 +152,28 @@ TEST(WriteFileAtomic, KeepsPermissionsAndOwner) {
       EXPECT_EQ(st.st_uid, 65534u);
       EXPECT_EQ(st.st_gid, 65534u);
     }
-    EXPECT_EQ(test::slurp(dir / "f"), "new");
+    EXPECT_EQ(test::readFile(dir / "f"), "new");
   }
 }
 
 TEST(WriteFileAtomic, RefusesAFileNobodyMayWrite) {
   TempDir dir;
-  test::spit(dir / "f", "old");
+  test::writeFile(dir / "f", "old");
   ASSERT_EQ(::chmod((dir / "f").c_str(), 0444), 0);
   std::string err;
   EXPECT_FALSE(writeFileAtomic(dir / "f", "new", err));
   EXPECT_EQ(err, "cannot write " + (dir / "f"));
-  EXPECT_EQ(test::slurp(dir / "f"), "old");
+  EXPECT_EQ(test::readFile(dir / "f"), "old");
   EXPECT_EQ(dir.listing(), "f");
 }
 
 TEST(WriteFileAtomic, KeepsHardLinks) {
   TempDir dir;
-  test::spit(dir / "f", std::string(5000, 'o'));
+  test::writeFile(dir / "f", std::string(5000, 'o'));
   fs::create_hard_link(dir / "f", dir / "g");
   std::string err;
   ASSERT_TRUE(writeFileAtomic(dir / "f", "shorter", err)) << err;
-  EXPECT_EQ(test::slurp(dir / "g"), "shorter");
+  EXPECT_EQ(test::readFile(dir / "g"), "shorter");
   EXPECT_EQ(fs::hard_link_count(dir / "f"), 2u);
   EXPECT_EQ(dir.listing(), "f g");
 }
@@ -181,7 +183,7 @@ TEST(WriteFileAtomic, WritesIntoAPipe) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   std::string got;
-  std::thread reader([&] { got = test::slurp(dir / "pipe"); });
+  std::thread reader([&] { got = test::readFile(dir / "pipe"); });
   const std::string large = test::randomBytes(3u << 20, 7);
   std::string err;
   EXPECT_TRUE(writeFileAtomic(dir / "pipe", large, err)) << err;
@@ -199,7 +201,7 @@ TEST(WriteFileAtomic, WritesANameOfTheLongestLength) {
   std::string err;
   ASSERT_TRUE(writeFileAtomic(dir / name, "first", err)) << err;
   ASSERT_TRUE(writeFileAtomic(dir / name, "second", err)) << err;
-  EXPECT_EQ(test::slurp(dir / name), "second");
+  EXPECT_EQ(test::readFile(dir / name), "second");
   EXPECT_EQ(dir.listing(), name);
 }
 
@@ -209,10 +211,10 @@ TEST(WriteFileAtomic, WritesANameOfTheLongestLength) {
 TEST(WriteFileAtomic, WritesInPlaceWhenTheFolderTakesNoNewFile) {
   TempDir dir;
   fs::create_directory(dir / "locked");
-  test::spit(dir / "locked/f", std::string(100, 'o'));
+  test::writeFile(dir / "locked/f", std::string(100, 'o'));
   const bool root = ::geteuid() == 0;
   if (root) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
     ASSERT_EQ(::chown((dir / "locked/f").c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
@@ -225,13 +227,13 @@ TEST(WriteFileAtomic, WritesInPlaceWhenTheFolderTakesNoNewFile) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(test::slurp(dir / "locked/f"), "new");
+  EXPECT_EQ(test::readFile(dir / "locked/f"), "new");
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0755), 0);
 }
 
 TEST(WriteFileAtomic, FailsWhenTheFolderIsAFile) {
   TempDir dir;
-  test::spit(dir / "file", "x");
+  test::writeFile(dir / "file", "x");
   std::string err;
   EXPECT_FALSE(writeFileAtomic(dir / "file/f", "new", err));
   EXPECT_EQ(err, "cannot write " + (dir / "file/f"));
@@ -249,7 +251,7 @@ TEST(WriteFileAtomic, FailsWhenTheTargetIsAFolder) {
 
 TEST(WriteFileAtomic, WriteCutShortByAFileSizeLimit) {
   TempDir dir;
-  test::spit(dir / "f", "old");
+  test::writeFile(dir / "f", "old");
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit small = saved;
@@ -260,7 +262,7 @@ TEST(WriteFileAtomic, WriteCutShortByAFileSizeLimit) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   EXPECT_FALSE(ok);
   EXPECT_EQ(err, "cannot write " + (dir / "f"));
-  EXPECT_EQ(test::slurp(dir / "f"), "old");
+  EXPECT_EQ(test::readFile(dir / "f"), "old");
   EXPECT_EQ(dir.listing(), "f");
 }
 
@@ -269,7 +271,7 @@ TEST(WriteFileAtomic, WriteCutShortByAFileSizeLimit) {
 // made before the lock is taken, so it holds no copy of the lock itself.
 TEST(FileLock, FollowsTheFileThatReplacedTheLockedOne) {
   TempDir dir;
-  test::spit(dir / "map", "old");
+  test::writeFile(dir / "map", "old");
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
   const pid_t child = ::fork();
@@ -279,7 +281,7 @@ TEST(FileLock, FollowsTheFileThatReplacedTheLockedOne) {
     FileLock mine;
     std::string e;
     if (!mine.lock(dir / "map", e)) ::_exit(2);
-    ::_exit(test::slurp(dir / "map") == "new" ? 0 : 1);
+    ::_exit(test::readFile(dir / "map") == "new" ? 0 : 1);
   }
   auto held = std::make_unique<FileLock>();
   std::string err;

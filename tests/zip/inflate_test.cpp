@@ -1,5 +1,8 @@
 #include <zlib.h>
 
+#include <gtest/gtest.h>
+
+#include "streams.h"
 #include "support.h"
 #include "zip/zip.h"
 
@@ -7,21 +10,7 @@ namespace velku::zip {
 namespace {
 
 using test::BitWriter;
-
-// Raw deflate by zlib, the reference encoder.
-std::string zlibDeflate(const std::string& in, int level, int strategy = Z_DEFAULT_STRATEGY) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy), Z_OK);
-  std::string out(deflateBound(&z, uLong(in.size())) + 16, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = uInt(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using test::zlibDeflate;
 
 // Raw inflate by zlib, the reference decoder; false unless the stream ends.
 bool zlibInflate(const std::string& in, std::string& out) {

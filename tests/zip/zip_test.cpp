@@ -1,5 +1,8 @@
 #include <zlib.h>
 
+#include <gtest/gtest.h>
+
+#include "streams.h"
 #include "support.h"
 #include "zip/file.h"
 #include "zip/zip.h"
@@ -41,7 +44,7 @@ std::string readError(const std::string& bytes) {
 std::string readFileError(const std::string& bytes) {
   TempDir dir;
   const std::string path = dir / "a.zip";
-  test::spit(path, bytes);
+  test::writeFile(path, bytes);
   std::vector<Entry> entries;
   std::string err;
   EXPECT_FALSE(read(path, entries, err));
@@ -99,7 +102,7 @@ TEST(ZipWrite, RefusesMoreMembersThanTheFormatCounts) {
 
 TEST(ZipWrite, ReportsAnUnwritablePath) {
   TempDir dir;
-  test::spit(dir / "file", "x");
+  test::writeFile(dir / "file", "x");
   std::string err;
   EXPECT_FALSE(write(dir / "file/a.zip", kSample, err));
   EXPECT_EQ(err, "cannot write " + (dir / "file/a.zip"));
@@ -118,12 +121,12 @@ TEST(ZipWrite, PassesUnzipTestAndReadsBackInPython) {
       "for i, info in enumerate(z.infolist()):\n"
       "    open(sys.argv[2] + '/' + str(i), 'wb').write(z.read(info))\n"
       "    print(info.filename)\n";
-  test::spit(dir / "dump.py", script);
-  ASSERT_EQ(test::run("python3 '" + (dir / "dump.py") + "' '" + (dir / "ours.zip") + "' '" + dir.path().string() +
+  test::writeFile(dir / "dump.py", script);
+  ASSERT_EQ(test::run("python3 '" + (dir / "dump.py") + "' '" + (dir / "ours.zip") + "' '" + dir.path.string() +
                       "' > '" + (dir / "names") + "'"),
             0);
-  EXPECT_EQ(test::slurp(dir / "names"), "map\ndocs/a b.pdf\ndocs/empty\n");
-  for (std::size_t i = 0; i < kSample.size(); ++i) EXPECT_EQ(test::slurp(dir / std::to_string(i)), kSample[i].data);
+  EXPECT_EQ(test::readFile(dir / "names"), "map\ndocs/a b.pdf\ndocs/empty\n");
+  for (std::size_t i = 0; i < kSample.size(); ++i) EXPECT_EQ(test::readFile(dir / std::to_string(i)), kSample[i].data);
 }
 
 // Members written from references (bytes that stay where the caller keeps
@@ -135,7 +138,7 @@ TEST(ZipWrite, ReferencesWriteTheSameFileAsEntries) {
   std::string err;
   ASSERT_TRUE(write(dir / "owned.zip", kSample, err)) << err;
   ASSERT_TRUE(write(dir / "refs.zip", refs, err)) << err;
-  EXPECT_EQ(test::slurp(dir / "refs.zip"), test::slurp(dir / "owned.zip"));
+  EXPECT_EQ(test::readFile(dir / "refs.zip"), test::readFile(dir / "owned.zip"));
 }
 
 // [reading our own] -----------------------------------------------------------
@@ -158,7 +161,7 @@ TEST(ZipRead, RoundTripsLargeMembersThroughAFile) {
       {"big", test::randomBytes((5u << 20) + 3, 2), 0}, {"small", "x", 0}, {"mid", test::randomBytes(300001, 3), 0}};
   std::string err;
   ASSERT_TRUE(write(dir / "a.zip", entries, err)) << err;
-  EXPECT_EQ(test::slurp(dir / "a.zip"), buildOk(entries));
+  EXPECT_EQ(test::readFile(dir / "a.zip"), buildOk(entries));
   EXPECT_EQ(readOk(dir / "a.zip"), entries);
 }
 
@@ -195,9 +198,9 @@ TEST(ZipRead, ReadsPythonArchivesWithCommentsExtrasAndEveryLevel) {
       "    for level in range(10):\n"
       "        z.writestr('level%d.txt' % level, text, compress_type=zipfile.ZIP_DEFLATED, compresslevel=level)\n"
       "open(sys.argv[2], 'wb').write(text)\n";
-  test::spit(dir / "make.py", script);
+  test::writeFile(dir / "make.py", script);
   ASSERT_EQ(test::run("python3 '" + (dir / "make.py") + "' '" + (dir / "py.zip") + "' '" + (dir / "text") + "'"), 0);
-  const std::string text = test::slurp(dir / "text");
+  const std::string text = test::readFile(dir / "text");
   const auto entries = readOk(dir / "py.zip");
   ASSERT_EQ(entries.size(), 11u);
   EXPECT_EQ(entries[0].name, "stored.txt");
@@ -211,10 +214,10 @@ TEST(ZipRead, ReadsPythonArchivesWithCommentsExtrasAndEveryLevel) {
 TEST(ZipRead, ReadsInfoZipArchivesWithFoldersAndDataDescriptors) {
   TempDir dir;
   const std::string a = test::wordyText(100000, 5), b = test::randomBytes(3000, 6);
-  std::filesystem::create_directories(dir.path() / "tree/sub");
-  test::spit(dir / "tree/a.txt", a);
-  test::spit(dir / "tree/sub/b.bin", b);
-  ASSERT_EQ(test::run("cd '" + dir.path().string() + "' && zip -qr tree.zip tree"), 0);
+  std::filesystem::create_directories(dir.path / "tree/sub");
+  test::writeFile(dir / "tree/a.txt", a);
+  test::writeFile(dir / "tree/sub/b.bin", b);
+  ASSERT_EQ(test::run("cd '" + dir.path.string() + "' && zip -qr tree.zip tree"), 0);
   // Streamed from a pipe, zip cannot seek back and writes data descriptors.
   ASSERT_EQ(test::run("cat '" + (dir / "tree/a.txt") + "' | zip -q - - | cat > '" + (dir / "stream.zip") + "'"), 0);
   const auto tree = readOk(dir / "tree.zip");
@@ -225,7 +228,7 @@ TEST(ZipRead, ReadsInfoZipArchivesWithFoldersAndDataDescriptors) {
   ASSERT_EQ(stream.size(), 1u);
   EXPECT_EQ(stream[0].name, "-");
   EXPECT_EQ(stream[0].data, a);
-  EXPECT_NE(test::slurp(dir / "stream.zip")[6] & 8, 0) << "expected the data-descriptor flag";
+  EXPECT_NE(test::readFile(dir / "stream.zip")[6] & 8, 0) << "expected the data-descriptor flag";
 }
 
 // [damaged archives] ----------------------------------------------------------
@@ -233,16 +236,7 @@ TEST(ZipRead, ReadsInfoZipArchivesWithFoldersAndDataDescriptors) {
 // One archive of a single deflated member "d" holding "hello hello hello".
 std::string deflatedArchive() {
   const std::string data = "hello hello hello";
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  std::string packed(256, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(packed.data());
-  z.avail_out = uInt(packed.size());
-  deflate(&z, Z_FINISH);
-  packed.resize(z.total_out);
-  deflateEnd(&z);
+  const std::string packed = test::zlibDeflate(data, 9);
   std::string archive = buildOk({{"d", packed, 0}});
   set16(archive, 8, 8);
   set16(archive, 30 + 1 + packed.size() + 10, 8);
@@ -332,15 +326,15 @@ TEST(ZipRead, ReadsDeflatedMembersAndDoesNotTrustTheirSize) {
 
 TEST(ZipRead, FileFormReportsMissingEmptyAndFolderPaths) {
   TempDir dir;
-  test::spit(dir / "empty", "");
+  test::writeFile(dir / "empty", "");
   std::vector<Entry> entries;
   std::string err;
   EXPECT_FALSE(read(dir / "missing", entries, err));
   EXPECT_EQ(err, "cannot read " + (dir / "missing"));
   EXPECT_FALSE(read(dir / "empty", entries, err));
   EXPECT_EQ(err, (dir / "empty") + " is empty");
-  EXPECT_FALSE(read(dir.path().string(), entries, err));
-  EXPECT_EQ(err, "cannot read " + dir.path().string());
+  EXPECT_FALSE(read(dir.path.string(), entries, err));
+  EXPECT_EQ(err, "cannot read " + dir.path.string());
 }
 
 }  // namespace

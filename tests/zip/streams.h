@@ -1,75 +1,12 @@
-// Helpers shared by the zip tests: a scratch folder, file access, running
-// outside tools, and a bit writer for crafting deflate streams.
+// Crafted input for the zip tests: text that deflate finds matches in, and a
+// bit writer for deflate streams written by hand.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 namespace velku::test {
-
-namespace fs = std::filesystem;
-
-// A fresh folder under the build tree, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string base = std::string(VELKU_BINARY_DIR) + "/test-tmp-XXXXXX";
-    fs::create_directories(VELKU_BINARY_DIR);
-    if (!mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = base;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
-  // The names in the folder, sorted, joined by spaces.
-  std::string listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
-    return out;
-  }
-
- private:
-  fs::path path_;
-};
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// Runs a shell command; returns its exit status.
-inline int run(const std::string& command) {
-  const int st = std::system(command.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-inline std::string randomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (auto& c : s) c = char(rng() & 0xFF);
-  return s;
-}
 
 // Text-like bytes: words from a small vocabulary, so deflate finds matches.
 inline std::string wordyText(std::size_t n, unsigned seed) {
