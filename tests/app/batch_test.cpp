@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "map/map.h"
+#include "maps.h"
 #include "run_program.h"
 
 namespace velku {
@@ -24,17 +25,9 @@ class Batch : public testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  // A map titled Plan: Goals (body, one document) with children Cost and
-  // Time (a link), saved as plan.vkmap.
+  // The Plan sample map, saved as plan.vkmap.
   std::string planMap() {
-    Map m;
-    m.title = "Plan";
-    NodeId goals = m.add(0, 0, "Goals", 208), cost = m.add(0, 0, "Cost", 208), time = m.add(0, 0, "Time", 208);
-    m.find(goals)->body = "why";
-    m.attach(goals, "brief.pdf", "%PDF-1.4 brief");
-    m.find(time)->link = "notes/time.txt";
-    m.connect(goals, cost, "");
-    m.connect(goals, time, "");
+    Map m = test::planMap();
     std::string err;
     EXPECT_TRUE(m.save(path("plan.vkmap"), err)) << err;
     return path("plan.vkmap");

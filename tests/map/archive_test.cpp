@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "map/map.h"
+#include "maps.h"
 #include "zip/zip.h"
 
 namespace velku {
@@ -74,14 +75,8 @@ TEST_F(Archive, SaveAndLoadRoundTrip) {
   back.add(1, 1, "to be replaced", 100);
   ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
   EXPECT_FALSE(back.dirty);
-  EXPECT_EQ(back.nodes, m.nodes);
-  EXPECT_EQ(back.edges, m.edges);
+  test::expectSameMap(back, m);
   EXPECT_EQ(back.docs, m.docs);
-  EXPECT_EQ(back.title, m.title);
-  EXPECT_EQ(back.next, m.next);
-  EXPECT_EQ(back.viewX, m.viewX);
-  EXPECT_EQ(back.viewY, m.viewY);
-  EXPECT_EQ(back.zoom, m.zoom);
   ASSERT_TRUE(back.save(at("b.vkmap"), err)) << err;
   std::ifstream a(at("a.vkmap"), std::ios::binary), b(at("b.vkmap"), std::ios::binary);
   std::stringstream sa, sb;

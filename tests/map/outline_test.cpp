@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "map/map.h"
+#include "maps.h"
 
 namespace velku {
 namespace {
@@ -19,15 +20,7 @@ std::vector<std::string> titles(const Map& m, const std::vector<NodeId>& ids) {
 }
 
 TEST(OutlineExport, WritesTitleItemsDocumentsLinksAndBodies) {
-  Map m;
-  m.title = "Plan";
-  NodeId goals = m.add(0, 0, "Goals", 208), cost = m.add(0, 0, "Cost", 208), time = m.add(0, 0, "Time", 208);
-  m.find(goals)->body = "why";
-  m.attach(goals, "brief.pdf", "");
-  m.find(time)->link = "notes/time.txt";
-  m.connect(goals, cost, "");
-  m.connect(goals, time, "");
-  EXPECT_EQ(m.exportOutline(),
+  EXPECT_EQ(test::planMap().exportOutline(),
             "# Plan\n\n- Goals  [brief.pdf]\n  why\n  - Cost\n  - Time  <notes/time.txt>\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include "map/lines.h"
 #include "map/map.h"
+#include "maps.h"
 
 namespace velku {
 namespace {
@@ -79,12 +80,7 @@ TEST(MapText, RoundTripsEveryField) {
   m.connect(a, b, "lbl ");
   m.edges[0].arrow = false;
   Map back = parsed(m.serialize());
-  EXPECT_EQ(back.nodes, m.nodes);
-  EXPECT_EQ(back.edges, m.edges);
-  EXPECT_EQ(back.title, m.title);
-  EXPECT_EQ(back.next, m.next);
-  EXPECT_EQ(back.viewX, m.viewX);
-  EXPECT_EQ(back.zoom, m.zoom);
+  test::expectSameMap(back, m);
   EXPECT_FALSE(back.dirty);
 }
 
