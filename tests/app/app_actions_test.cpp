@@ -202,7 +202,7 @@ TEST_F(Actions, SiblingAndChildArePlacedAndLinkedFromTheirParent) {
     node(0, 0), node(300, 200);
     app->map.connect(1, 2, "");
     app->select(c.focus);
-    (app->*c.add)();
+    ((*app).*c.add)();
     NodeId made = app->editId;
     EXPECT_EQ(at(made).x, c.x);
     EXPECT_EQ(at(made).y, c.y);
@@ -235,7 +235,7 @@ TEST_F(Actions, RefusalsNameTheirReason) {
   };
   for (const auto& [action, message] : cases) {
     app->flash.clear();
-    (app->*action)();
+    ((*app).*action)();
     EXPECT_EQ(app->flash, message);
   }
   EXPECT_TRUE(app->map.nodes.empty());

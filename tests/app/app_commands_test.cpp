@@ -11,7 +11,6 @@ class CommandWords : public test::AppFixture {
   // Three nodes; 1 links to 2 and 2 back to 1; 3 stands alone.
   void SetUp() override {
     AppFixture::SetUp();
-    app->cmdOpen = false;
     a = app->map.add(0, 0, "a", 200);
     b = app->map.add(300, 0, "b", 200);
     c = app->map.add(600, 0, "c", 200);

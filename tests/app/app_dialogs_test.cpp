@@ -23,7 +23,6 @@ class Dialogs : public test::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    app->boxAnswers.clear();
     node = app->map.add(0, 0, "alpha", 200);
     other = app->map.add(400, 0, "beta", 200);
     app->refreshHeights();
@@ -42,7 +41,7 @@ class Dialogs : public test::AppFixture {
     const char* files[] = {file.c_str(), nullptr};
     App::dialogDone(new DialogRequest{action, target, {}}, files, 0);
   }
-  static void pump() {
+  void pump() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) app->handle(e);
   }
@@ -215,7 +214,10 @@ class Opener : public Dialogs {
     savedPath = std::getenv("PATH");
     setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
   }
-  void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
+  void TearDown() override {
+    setenv("PATH", savedPath.c_str(), 1);
+    AppFixture::TearDown();
+  }
   // The links xdg-open was given, one a line, once count of them have come.
   // SDL does not wait for xdg-open, so a sentinel link is opened as well and
   // waited for (with a safety net of half a minute, not a measurement); it

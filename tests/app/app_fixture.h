@@ -1,6 +1,8 @@
-// One App in this test process on SDL's dummy video driver (software
-// renderer, no display), started once per test suite; every test begins
-// with an empty, untitled map, no history and the zoom at 1.
+// A fresh App for every test on SDL's dummy video driver (software
+// renderer, no display), with a home folder of its own: nothing a test
+// leaves behind (selection, history, the command line, an open menu, the
+// settings saved at shutdown) reaches the next. Each starts with an empty,
+// untitled map and the zoom at 1.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,32 +18,22 @@ namespace velku::test {
 
 class AppFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static TempDir homeDir;
-    static std::string home = homeDir.path.string();
+  void SetUp() override {
+    const std::string home = homeDir.path.string();
     setenv("SDL_VIDEO_DRIVER", "dummy", 1);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    app = new App;
+    app = std::make_unique<App>();
     std::string err;
     ASSERT_TRUE(startWindow(*app, err)) << err;
     ASSERT_TRUE(app->initFonts(err)) << err;
     app->render();
-  }
-  static void TearDownTestSuite() {
-    app->shutdown();
-    delete app;
-    app = nullptr;
-  }
-  void SetUp() override {
-    app->resetMapState();
-    app->map = Map();
-    app->path.clear();
-    app->flash.clear();
-    if (app->zoom != 1) app->setZoom(1, -1, -1);
-    app->render();
     tmp = std::make_unique<TempDir>();
     dir = tmp->path.string();
+  }
+  void TearDown() override {
+    if (app) app->shutdown();
+    app.reset();
   }
 
   // Saves m as name in the test's folder; its path.
@@ -51,7 +43,8 @@ class AppFixture : public ::testing::Test {
     return p;
   }
 
-  static inline App* app = nullptr;
+  TempDir homeDir;
+  std::unique_ptr<App> app;
   std::unique_ptr<TempDir> tmp;
   std::string dir;
 };

@@ -16,14 +16,6 @@ class Input : public test::AppFixture {
   // Nodes 1 and 2 side by side, 1 linked to 2, node 1 selected.
   void SetUp() override {
     AppFixture::SetUp();
-    app->running = true;
-    app->showHelp = false;
-    app->cfg.zen = false;
-    app->cmdOpen = false;
-    app->cmdText.clear();
-    app->cmdCursor = 0;
-    app->swallowText = false;
-    app->menuOpen = app->menuHover = -1;
     a = app->map.add(0, 0, "alpha", 200);
     b = app->map.add(400, 0, "beta", 200);
     app->map.connect(a, b, "");
@@ -31,8 +23,8 @@ class Input : public test::AppFixture {
     app->map.dirty = false;
     app->select(a);
     app->render();
-    // A known view, whatever ran before in this process: the world's
-    // origin 100 pixels in from the canvas's top left, at zoom 1.
+    // A known view: the world's origin 100 pixels in from the canvas's top
+    // left, at zoom 1.
     app->panX = app->panY = -100;
   }
 

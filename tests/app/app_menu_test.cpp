@@ -17,15 +17,7 @@ class Menus : public test::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    app->menuOpen = app->menuHover = -1;
-    app->cfg.zen = false;
     app->measureView();
-  }
-  void TearDown() override {
-    app->menuOpen = app->menuHover = -1;
-    app->showHelp = false;
-    app->cmdOpen = false;
-    app->running = true;
   }
 
   struct Box {

@@ -22,13 +22,6 @@ const Color kVellumText{207, 198, 182, 255};
 
 class Overlays : public test::AppFixture {
  protected:
-  void TearDown() override {
-    app->cancelEdit();
-    app->cfg.zen = false;
-    app->cmdOpen = false;
-    app->showHelp = false;
-    app->measureView();
-  }
 
   float ds() const { return app->displayScale; }
   float width(const std::string& s) { return app->textWidth(FaceSlot::Ui, s); }
