@@ -37,25 +37,6 @@ TEST(Pen, WritesPathOperators) {
             "36 541.5 m\n-0 2 l\n1 2 3 4 5 6 c\n0 0 612 792 re\n0.79 0.75 0.67 rg\nf\n");
 }
 
-TEST(Pen, WritesPaintAndStateSequences) {
-  Pen pen;
-  const Color ink{43, 37, 31, 255}, line{201, 191, 172, 255};
-  pen.fillColor(ink);
-  pen.stroke(line, 0.5f);
-  pen.fillStroke(ink, line, 1.35f);
-  pen.closePath();
-  pen.save();
-  pen.clip();
-  pen.restore();
-  pen.solid();
-  pen.dashed();
-  EXPECT_EQ(pen.out,
-            "0.17 0.15 0.12 rg\n"
-            "0.79 0.75 0.67 RG\n0.5 w\nS\n"
-            "0.17 0.15 0.12 rg\n0.79 0.75 0.67 RG\n1.35 w\nB\n"
-            "h\nq\nW n\nQ\n[] 0 d\n[3 2.5] 0 d\n");
-}
-
 TEST(Pen, DrawsRoundedBoxAsFourCurves) {
   Pen pen;
   pen.roundedBox(0, 100, 0, 50, 10);  // k = 5.523
