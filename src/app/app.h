@@ -158,6 +158,8 @@ class App {
   bool stepOpen = false;            // an undo step is open
 
   // ===== caches =====
+  std::vector<std::pair<std::size_t, std::size_t>> edgeEnds;  // drawEdges: where each link's
+                                    // ends were found in the node list last frame
   std::vector<SDL_Vertex> verts;    // glyph quads of the current batch
   std::vector<int> indices;
   bool knownPixels = false;         // GPU renderer, SDL's default lines, no scaling: the

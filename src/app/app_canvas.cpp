@@ -403,8 +403,19 @@ void App::drawEdges(const std::vector<bool>& hidden) {
     return FarPoint{(static_cast<double>(x) - panX) * scale, (static_cast<double>(y) - panY) * scale + menuBarH};
   };
   std::vector<FarPoint> pts;
-  for (const Edge& e : map.edges) {
-    size_t ia = map.indexOf(e.from), ib = map.indexOf(e.to);
+  // A link's ends are looked up again only when the place they had last
+  // frame no longer holds their id. While every id is on one node only (the
+  // index has an entry per node), the node holding an id is the one
+  // indexOf finds.
+  const bool idsOnce = map.index.size() == map.nodes.size();
+  edgeEnds.resize(map.edges.size(), {noPosition, noPosition});
+  auto place = [&](NodeId id, size_t& known) {
+    if (!idsOnce || known >= map.nodes.size() || map.nodes[known].id != id) known = map.indexOf(id);
+    return known;
+  };
+  for (size_t k = 0; k < map.edges.size(); ++k) {
+    const Edge& e = map.edges[k];
+    size_t ia = place(e.from, edgeEnds[k].first), ib = place(e.to, edgeEnds[k].second);
     if (ia == noPosition || ib == noPosition || hidden[ia] || hidden[ib]) continue;
     const Node& a = map.nodes[ia];
     const Node& b = map.nodes[ib];

@@ -1,7 +1,7 @@
 // Node layouts: the cache key, word wrapping with the canvas faces, and the
 // height a node's lines need.
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "app/app.h"
 
@@ -9,23 +9,27 @@ namespace velku {
 
 namespace {
 
-std::string printed(float v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
-  return buf;
+// As printf's "%f" writes it (six decimals), without its cost: every
+// frame builds the key of every node it draws.
+void appendPrinted(std::string& out, float v) {
+  char buf[400];  // the widest double with six decimals fits
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
+  out.append(buf, ec == std::errc{} ? end : buf);
 }
 
 // Everything a layout depends on. The document count and whether there is a
 // link are part of it, since the footer ("2 docs", "link") adds a line to
 // the node's height.
 std::string layoutKey(const Node& n, float scale, bool bodies) {
-  std::string key = n.title;
+  std::string key;
+  key.reserve(n.title.size() + n.body.size() + 40);
+  key += n.title;
   key += '\x01';
   key += n.body;
   key += '\x01';
-  key += printed(n.w);
+  appendPrinted(key, n.w);
   key += '\x01';
-  key += printed(scale);
+  appendPrinted(key, scale);
   key += bodies ? 'b' : '-';
   key += std::to_string(n.docs.size());
   key += n.link.empty() ? '-' : 'l';

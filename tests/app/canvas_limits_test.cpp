@@ -4,6 +4,7 @@
 // rounded box's corners meet its edges pixel for pixel.
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -139,6 +140,45 @@ INSTANTIATE_TEST_SUITE_P(Scales, RoundedCorners,
                                            Stroke{"ScaleTwoSdlLines", 12, 2, false},
                                            Stroke{"ScaleTwoOwnLines", 12, 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velku
+
+namespace velku {
+namespace {
+
+// The canvas remembers where each link's ends were in the node list; after
+// nodes are erased, reordered or given ids another node had, and links
+// change, the next frame must be the frame drawn without that memory.
+TEST_F(CanvasLimits, LinksAfterTheNodesChangeAreDrawnAsInAFreshFrame) {
+  Map& m = app->map;
+  for (int i = 0; i < 12; ++i) m.add(static_cast<float>((i % 4) * 260), static_cast<float>((i / 4) * 120), std::to_string(i), 180);
+  for (int i = 1; i < 12; ++i) m.connect(m.nodes[static_cast<std::size_t>(i - 1)].id, m.nodes[static_cast<std::size_t>(i)].id, "");
+  app->setZoom(1, -1, -1);
+  app->panX = -40, app->panY = -60;
+  app->refreshHeights();
+  auto check = [&](const char* what) {
+    const test::live::Frame remembered = test::live::drawAt(*app, 1100, 460);
+    app->edgeEnds.clear();
+    const test::live::Frame fresh = test::live::drawAt(*app, 1100, 460);
+    EXPECT_TRUE(remembered.rgba == fresh.rgba) << what;
+  };
+  check("first");
+  m.erase(m.nodes[3].id);
+  check("a node erased");
+  std::reverse(m.nodes.begin(), m.nodes.end());
+  m.reindex();
+  check("the nodes reordered");
+  std::swap(m.nodes[1].id, m.nodes[6].id);  // two nodes trade ids: links now join other boxes
+  m.reindex();
+  check("ids traded");
+  m.nodes[4].id = m.nodes[2].id;  // one id on two nodes: links to it go to the later one
+  m.reindex();
+  check("an id twice");
+  m.edges.erase(m.edges.begin());
+  m.edges.push_back(Edge{m.nodes[0].id, m.nodes[9].id, "", true, false});
+  check("links changed");
+}
 
 }  // namespace
 }  // namespace velku
