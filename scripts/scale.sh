@@ -35,12 +35,12 @@ measure() {
 size() { printf "%10.1f MiB" "$(echo "$(stat -c %s "$1") / 1048576" | bc -l)"; }
 
 python3 "$here/gen_outline.py" random "$items" > "$work/random.md"
-python3 "$here/gen_outline.py" pairs $((items / 5)) > "$work/pairs.md"
+python3 "$here/gen_outline.py" pairs $((items * 2 / 5)) > "$work/pairs.md"
 python3 "$here/gen_outline.py" flat $((items / 10)) > "$work/flat.md"
 
 echo "work on $items items ($program)"
 printf "%-28s %s\n" "--import random" "$(measure --import "$work/random.md" "$work/map.vkmap")  $(size "$work/map.vkmap")"
-printf "%-28s %s\n" "--import $((items / 5)) in pairs" "$(measure --import "$work/pairs.md" "$work/pairs.vkmap")"
+printf "%-28s %s\n" "--import $((items / 5)) pairs" "$(measure --import "$work/pairs.md" "$work/pairs.vkmap")"
 printf "%-28s %s\n" "--import $((items / 10)) under one" "$(measure --import "$work/flat.md" "$work/flat.vkmap")"
 printf "%-28s %s\n" "--check" "$(measure --check "$work/map.vkmap")"
 printf "%-28s %s\n" "--outline" "$(measure --outline "$work/map.vkmap")"
