@@ -10,10 +10,11 @@ packages=(
   build-essential cmake pkg-config git ca-certificates xz-utils
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libharfbuzz-dev libfreetype-dev
+  libharfbuzz-dev libfreetype-dev libfontconfig1-dev libfribidi-dev libunistring-dev
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
   libxss-dev libxkbcommon-dev libdbus-1-dev libgl-dev libegl-dev
   fonts-dejavu-core fonts-noto-core fonts-inter-variable libharfbuzz-bin
+  fonts-wqy-microhei fonts-noto-color-emoji
   zip unzip qpdf poppler-utils pngcheck xvfb xdotool python3 zenity
   desktop-file-utils libxml2-utils shared-mime-info xdg-utils libglib2.0-bin
   libfile-mimeinfo-perl man-db librsvg2-bin

@@ -357,16 +357,18 @@ void App::drawGlyphs(FaceSlot slot, const ShapedLine& line, float x, float basel
     if (!withinFar(*this, gx, 0)) continue;
     float px = std::floor(gx);
     int quarter = static_cast<int>((gx - px) * 4);
-    const GlyphImage* img = text.glyph(slot, g.glyph, quarter);
+    const GlyphImage* img = text.glyph(slot, g.glyph, quarter, g.face);
     if (!img || img->blank) continue;
+    // A colour picture keeps its own colours; only its opacity follows.
+    const SDL_FColor tint = img->color ? SDL_FColor{1, 1, 1, a} : color;
     float left = px + img->left;
     float top = std::round(baseline - g.dy) - img->top;
     float right = left + img->width, bottom = top + img->height;
     int n = static_cast<int>(verts.size());
-    verts.push_back(SDL_Vertex{{left, top}, color, {img->uMin, img->vMin}});
-    verts.push_back(SDL_Vertex{{right, top}, color, {img->uMax, img->vMin}});
-    verts.push_back(SDL_Vertex{{right, bottom}, color, {img->uMax, img->vMax}});
-    verts.push_back(SDL_Vertex{{left, bottom}, color, {img->uMin, img->vMax}});
+    verts.push_back(SDL_Vertex{{left, top}, tint, {img->uMin, img->vMin}});
+    verts.push_back(SDL_Vertex{{right, top}, tint, {img->uMax, img->vMin}});
+    verts.push_back(SDL_Vertex{{right, bottom}, tint, {img->uMax, img->vMax}});
+    verts.push_back(SDL_Vertex{{left, bottom}, tint, {img->uMin, img->vMax}});
     for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(n + k);
   }
 }

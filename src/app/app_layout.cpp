@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "app/app.h"
+#include "text/runs.h"
 
 namespace velku {
 
@@ -42,6 +43,41 @@ float App::textWidth(FaceSlot slot, std::string_view s) {
   return lineWidth(text.shape(slot, s));
 }
 
+namespace {
+
+// The longest head of word, cut between grapheme clusters (never inside what
+// reads as one character), that fits maxW after lead: its length in bytes,
+// 0 when not even one cluster fits.
+size_t fittingHead(App& app, FaceSlot slot, const std::string& lead, std::string_view word,
+                   float maxW) {
+  const std::vector<size_t> ends = graphemeEnds(word);
+  size_t lo = 0, hi = ends.size();  // ends[0, lo) fit; ends[hi, end) do not
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (app.textWidth(slot, lead + std::string(word.substr(0, ends[mid]))) <= maxW)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? 0 : ends[lo - 1];
+}
+
+// Starts a line with word; a word wider than the line gives its heads lines
+// of their own (one cluster at least) and the line goes on with its tail.
+std::string startLine(App& app, FaceSlot slot, std::string_view word, float maxW,
+                      std::vector<std::string>& lines) {
+  while (app.textWidth(slot, word) > maxW) {
+    size_t head = fittingHead(app, slot, "", word, maxW);
+    if (head == 0) head = graphemeEnds(word).front();
+    if (head >= word.size()) break;
+    lines.emplace_back(word.substr(0, head));
+    word.remove_prefix(head);
+  }
+  return std::string(word);
+}
+
+}  // namespace
+
 std::vector<std::string> App::wrapText(FaceSlot slot, std::string_view s, float maxW) {
   std::vector<std::string> lines;
   if (s.empty()) return lines;
@@ -55,12 +91,15 @@ std::vector<std::string> App::wrapText(FaceSlot slot, std::string_view s, float 
       size_t w1 = para.find(' ', w0);
       std::string_view word = para.substr(w0, w1 == para.npos ? para.npos : w1 - w0);
       if (line.empty()) {
-        line = word;
+        line = startLine(*this, slot, word, maxW, lines);
       } else {
         std::string candidate = line + ' ' + std::string(word);
         if (textWidth(slot, candidate) > maxW) {
-          lines.push_back(std::move(line));
-          line = word;
+          // A word too wide for any line fills this one first.
+          size_t head = 0;
+          if (textWidth(slot, word) > maxW) head = fittingHead(*this, slot, line + ' ', word, maxW);
+          lines.push_back(head ? line + ' ' + std::string(word.substr(0, head)) : std::move(line));
+          line = startLine(*this, slot, word.substr(head), maxW, lines);
         } else {
           line = std::move(candidate);
         }

@@ -139,15 +139,32 @@ std::string assemble(PrintJob& job) {
     face->fileObj = w.reserve();
     face->cmapObj = w.reserve();
   }
+  std::vector<int> numbers;  // each page's object, then its content stream
+  for (std::size_t i = 0; i < 2 * job.pages.size(); ++i) numbers.push_back(w.reserve());
+  // The fallback faces come after the pages, so every number above stays
+  // what it is in a print that needs none.
+  std::vector<Face*> faces{&job.f1, &job.f2};
+  if (job.fallbacks) {
+    for (Face* face : job.fallbacks->used()) {
+      face->type0Obj = w.reserve();
+      face->cidObj = w.reserve();
+      face->descObj = w.reserve();
+      face->fileObj = w.reserve();
+      face->cmapObj = w.reserve();
+      faces.push_back(face);
+    }
+  }
+  std::string fonts;
+  for (const Face* face : faces) fonts += "/" + face->resName + " " + ref(face->type0Obj) + " ";
+  fonts.pop_back();
   std::string kids;
   const std::string resources = "/MediaBox [0 0 " + fmt(job.W) + " " + fmt(job.H) +
-                                "] /Resources << /Font << /F1 " + ref(job.f1.type0Obj) +
-                                " /F2 " + ref(job.f2.type0Obj) + " >> >> /Contents ";
-  for (std::string& content : job.pages) {
-    const int page = w.reserve(), stream = w.reserve();
+                                "] /Resources << /Font << " + fonts + " >> >> /Contents ";
+  for (std::size_t i = 0; i < job.pages.size(); ++i) {
+    const int page = numbers[2 * i], stream = numbers[2 * i + 1];
     w.begin(page, "<< /Type /Page /Parent " + ref(tree) + " " + resources + ref(stream) + " >>");
-    w.beginStream(stream, "", content);
-    std::string().swap(content);  // written: the file holds it, so a print holds each page once
+    w.beginStream(stream, "", job.pages[i]);
+    std::string().swap(job.pages[i]);  // written: the file holds it, so a print holds each page once
     kids += ref(page) + " ";
   }
   w.begin(tree, "<< /Type /Pages /Count " + std::to_string(job.pages.size()) + " /Kids [ " +
@@ -155,8 +172,8 @@ std::string assemble(PrintJob& job) {
   w.begin(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
   w.begin(info, "<< /Title " + pdfTextString(job.title) +
                     " /Producer (velku mapper " + kVersion + ") /Creator (velku mapper) >>");
-  job.f1.write(w);
-  job.f2.write(w);
+  for (Face* face : faces) face->subset();
+  for (const Face* face : faces) face->write(w);
   return w.finish(catalog, info);
 }
 
@@ -180,15 +197,22 @@ bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, st
     library.handle = nullptr;
     return fail(err, "cannot start FreeType");
   }
+  PdfFallbacks fallbacks(library.handle);  // before the faces: they use it
   Face f1, f2;
   if (!f1.load(library.handle, options.serifFont, "F1", "VelkuSerif", err)) return false;
   const std::string& mono = options.monoFont.empty() ? options.serifFont : options.monoFont;
   if (!f2.load(library.handle, mono, "F2", "VelkuMono", err)) return false;
+  f1.fallbacks = f2.fallbacks = &fallbacks;
+  if (f1.file.bytes == f2.file.bytes) {  // one file for both: embedded once
+    f2.sharesFileOf = &f1;
+    f1.sharedBy = &f2;
+  }
   const std::string title = !options.title.empty() ? options.title
                             : !map.title.empty()   ? map.title
                                                    : "velku map";
   PrintJob job(map, options, f1, f2, title);
   job.drawing = drawing;
+  job.fallbacks = &fallbacks;
   setGeometry(job);
   if (options.plate) drawPlatePages(job);
   if (options.outline) drawOutlinePages(job);

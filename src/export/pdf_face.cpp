@@ -1,15 +1,17 @@
 // Face: loading a font file, shaping, and writing it as a composite font.
-//   [load]    load, release, extractFirstFace
-//   [shape]   shape, record, decodeUtf8
-//   [write]   widthArray, toUnicode, descriptor, write
+//   [load]    load, release, extractFirstFace, PdfFallbacks
+//   [shape]   shape, shapeRun, note, decodeUtf8
+//   [write]   subset, widthArray, toUnicode, descriptor, write
 #include "export/pdf_face.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include <hb-subset.h>
 
-#include "text/fonts.h"
+#include "text/fallback.h"
+#include "text/runs.h"
 #include "zip/fail.h"
 
 namespace velku {
@@ -45,6 +47,41 @@ hb_subset_input_t* keepEverything(hb_face_t* face) {
   return input;
 }
 
+// The bytes of a subset face, or "" when the subsetter failed.
+std::string runSubset(hb_face_t* face, hb_subset_input_t* input) {
+  std::string out;
+  if (hb_face_t* result = input ? hb_subset_or_fail(face, input) : nullptr) {
+    hb_blob_t* blob = hb_face_reference_blob(result);
+    unsigned length = 0;
+    if (const char* data = hb_blob_get_data(blob, &length); data && length > 0) out.assign(data, length);
+    hb_blob_destroy(blob);
+    hb_face_destroy(result);
+  }
+  if (input) hb_subset_input_destroy(input);
+  return out;
+}
+
+// Characters that draw nothing of their own (variation selectors, joiners):
+// a glyph that stands for a character and such a selector stands for the
+// character alone.
+bool ignorable(char32_t c) {
+  return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+         (c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+std::u32string withoutIgnorables(std::u32string chars) {
+  std::u32string out;
+  for (char32_t c : chars)
+    if (!ignorable(c)) out += c;
+  return out.empty() ? chars : out;
+}
+
+std::string utf16Hex(const std::u32string& chars) {
+  std::string hex = "FEFF";
+  appendUtf16Hex(hex, chars);
+  return hex;
+}
+
 }  // namespace
 
 // [load] -------------------------------------------------------------------
@@ -54,46 +91,18 @@ bool extractFirstFace(const std::string& collection, std::string& font, const st
   hb_blob_t* blob = hb_blob_create(collection.data(), static_cast<unsigned>(collection.size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
-  hb_subset_input_t* input = keepEverything(face);
-  hb_face_t* single = input ? hb_subset_or_fail(face, input) : nullptr;
-  bool ok = false;
-  if (single) {
-    hb_blob_t* out = hb_face_reference_blob(single);
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(out, &length);
-    if (data && length > 0) {
-      font.assign(data, length);
-      ok = true;
-    }
-    hb_blob_destroy(out);
-    hb_face_destroy(single);
-  }
-  if (input) hb_subset_input_destroy(input);
+  font = runSubset(face, keepEverything(face));
   hb_face_destroy(face);
   hb_blob_destroy(blob);
-  return ok || fail(err, "cannot take a font out of the collection: " + path);
+  return !font.empty() || fail(err, "cannot take a font out of the collection: " + path);
 }
 
 bool Face::load(FT_Library library, const std::string& path, const char* res, std::string ps,
-                std::string& err) {
+                std::string& err, unsigned index) {
   resName = res;
   psName = std::move(ps);
-  if (!readFontFile(path, bytes, err)) return false;
-  if (startsWith(bytes, "ttcf")) {
-    std::string single;
-    if (!extractFirstFace(bytes, single, path, err)) return false;
-    bytes = std::move(single);
-  }
-  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                         static_cast<FT_Long>(bytes.size()), 0, &ftFace) != 0) {
-    ftFace = nullptr;
-    return fail(err, "not a usable font: " + path);
-  }
-  hbBlob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()),
-                          HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hbFace = hb_face_create(hbBlob, 0);
-  hbFont = hb_font_create(hbFace);
-  hb_font_set_scale(hbFont, 1000, 1000);
+  if (!file.open(library, path, err, index)) return false;
+  hb_font_set_scale(file.font, 1000, 1000);
   for (const char* tag : {"calt", "liga", "kern", "tnum"}) {
     hb_feature_t feature;
     if (hb_feature_from_string(tag, -1, &feature)) features.push_back(feature);
@@ -101,15 +110,22 @@ bool Face::load(FT_Library library, const std::string& path, const char* res, st
   return true;
 }
 
-void Face::release() {
-  if (hbFont) hb_font_destroy(hbFont);
-  if (hbFace) hb_face_destroy(hbFace);
-  if (hbBlob) hb_blob_destroy(hbBlob);
-  if (ftFace) FT_Done_Face(ftFace);
-  hbFont = nullptr;
-  hbFace = nullptr;
-  hbBlob = nullptr;
-  ftFace = nullptr;
+void Face::release() { file.close(); }
+
+Face* PdfFallbacks::face(int id) {
+  auto [it, fresh] = faces_.try_emplace(id);
+  if (fresh) {
+    auto f = std::make_unique<Face>();
+    const FontRef& ref = fallbackFont(id);
+    const std::string name = "F" + std::to_string(3 + order_.size());
+    std::string err;
+    if (f->load(library_, ref.path, name.c_str(), "VelkuFallback" + std::to_string(1 + order_.size()),
+                err, ref.index)) {
+      order_.push_back(f.get());
+      it->second = std::move(f);
+    }
+  }
+  return it->second.get();
 }
 
 // [shape] ------------------------------------------------------------------
@@ -129,69 +145,169 @@ std::u32string decodeUtf8(std::string_view text) {
   return out;
 }
 
-// Notes what each glyph stands for. HarfBuzz gives every glyph the byte
-// offset of its cluster; a cluster runs to the next cluster's offset. One
-// glyph for a cluster (a ligature such as "fi") stands for all its
-// characters, so copied text reads as written; as many glyphs as characters
-// pair up one by one; any other split maps each glyph to the first character.
-void Face::record(const hb_glyph_info_t* info, unsigned count, std::string_view text) {
+// Records what a glyph stands for. The first sure entry (one glyph for one
+// character) wins; an entry guessed from a cluster of another shape only
+// holds until a sure one comes.
+void Face::note(std::uint32_t glyph, std::u32string chars, bool sure) {
+  auto [it, fresh] = unicode.try_emplace(glyph, chars);
+  if (fresh) {
+    if (!sure) guessed_.insert(glyph);
+  } else if (sure && guessed_.erase(glyph)) {
+    it->second = std::move(chars);
+  }
+}
+
+// Shapes text[start, end) into run. HarfBuzz gives every glyph the byte
+// offset of its cluster; a cluster runs to the next larger offset. A cluster
+// of one glyph for one character is plain; any other (a ligature, a
+// character drawn with several glyphs, glyphs reordered within the cluster)
+// gets a span of its own with the characters as written. Runs written right
+// to left are set in drawing order, cluster by cluster, as readers expect:
+// they put such runs back into reading order themselves.
+void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t end, bool rtl,
+                    PdfRun& run) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), start,
+                     static_cast<int>(end - start));
+  hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buffer);
+  // Selectors and joiners leave no glyph: a blank one in their place would
+  // widen their cluster's span, and readers take it for a space.
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+  hb_shape(file.font, buffer, features.empty() ? nullptr : features.data(),
+           static_cast<unsigned>(features.size()));
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+  std::set<std::uint32_t> starts;
+  for (unsigned i = 0; i < count; ++i) starts.insert(info[i].cluster);
+
+  // The piece a glyph goes into: a new one for a new face, rise or span; the
+  // glyphs of one cluster with a span of its own share that span.
+  auto piece = [&](const std::string& actual, float rise, bool clusterStart) -> PdfPiece& {
+    if (run.pieces.empty() || run.pieces.back().face != this || run.pieces.back().rise != rise ||
+        run.pieces.back().actualText != actual || (clusterStart && !actual.empty()))
+      run.pieces.push_back(PdfPiece{this, "", actual, rise, !clusterStart && !actual.empty()});
+    return run.pieces.back();
+  };
+  std::string pending;
   unsigned i = 0;
   while (i < count) {
     const std::uint32_t cluster = info[i].cluster;
     unsigned j = i + 1;
     while (j < count && info[j].cluster == cluster) ++j;
-    const std::size_t end =
-        j < count && info[j].cluster > cluster ? std::size_t{info[j].cluster} : text.size();
-    if (cluster < text.size()) {
-      const std::u32string chars = decodeUtf8(text.substr(cluster, end - cluster));
-      for (unsigned k = i; k < j; ++k) {
-        std::u32string meaning = j - i == 1                ? chars
-                                 : chars.size() == j - i ? chars.substr(k - i, 1)
-                                                         : chars.substr(0, 1);
-        unicode.emplace(info[k].codepoint, std::move(meaning));
+    const auto next = starts.upper_bound(cluster);
+    const std::uint32_t stop = next == starts.end() ? end : *next;
+    const std::u32string chars = decodeUtf8(text.substr(cluster, stop - cluster));
+    const bool plain = j - i == 1 && chars.size() == 1;
+    if (plain) {
+      note(info[i].codepoint, chars, true);
+    } else if (j - i == 1) {
+      note(info[i].codepoint, withoutIgnorables(chars), false);
+    } else if (chars.size() == j - i && !rtl) {
+      for (unsigned k = i; k < j; ++k) note(info[k].codepoint, chars.substr(k - i, 1), false);
+    }
+    // Readers lay a span's characters out in drawing order and then turn a
+    // right-to-left run back into reading order, so such a cluster gives
+    // its characters reversed.
+    std::u32string spoken = chars;
+    if (rtl) std::reverse(spoken.begin(), spoken.end());
+    const std::string actual = plain ? std::string() : utf16Hex(spoken);
+    for (unsigned k = i; k < j; ++k) {
+      const std::uint32_t glyph = info[k].codepoint;
+      const float advance = static_cast<float>(pos[k].x_advance);
+      const float dx = static_cast<float>(pos[k].x_offset);
+      run.width += advance;
+      auto [it, fresh] = widths.try_emplace(glyph, 0);
+      if (fresh) it->second = hb_font_get_glyph_h_advance(file.font, glyph);
+      PdfPiece& p = piece(actual, static_cast<float>(pos[k].y_offset), k == i);
+      // An offset glyph is moved right by its offset and back after it.
+      if (std::fabs(dx) > 0.5f) {
+        p.tj += ' ';
+        appendFmt(p.tj, -dx);
+        p.tj += ' ';
+      }
+      p.tj += '<';
+      appendHex4(p.tj, glyph);
+      p.tj += '>';
+      // A positive adjustment (kerning that tightens) moves the next glyph left.
+      const float d = static_cast<float>(it->second) - advance + dx;
+      if (std::fabs(d) > 0.5f) {
+        appendFmt(p.tj, d);
+        p.tj += ' ';
       }
     }
     i = j;
   }
+  hb_buffer_destroy(buffer);
 }
 
 PdfRun Face::shape(std::string_view text) {
   PdfRun run;
-  if (text.empty() || !hbFont) return run;
-  hb_buffer_t* buffer = hb_buffer_create();
-  const int length = static_cast<int>(text.size());
-  hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
-  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-  hb_buffer_guess_segment_properties(buffer);
-  hb_shape(hbFont, buffer, features.empty() ? nullptr : features.data(),
-           static_cast<unsigned>(features.size()));
-  unsigned count = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-  record(info, count, text);
-  std::string pending;
-  for (unsigned i = 0; i < count; ++i) {
-    const std::uint32_t glyph = info[i].codepoint;
-    const float advance = static_cast<float>(pos[i].x_advance);
-    run.width += advance;
-    auto [it, fresh] = widths.try_emplace(glyph, 0);
-    if (fresh) it->second = hb_font_get_glyph_h_advance(hbFont, glyph);
-    appendHex4(pending, glyph);
-    // A positive adjustment (kerning that tightens) moves the next glyph left.
-    const float d = static_cast<float>(it->second) - advance;
-    if (std::fabs(d) > 0.5f) {
-      run.tj += '<' + pending + '>';
-      appendFmt(run.tj, d);
-      run.tj += ' ';
-      pending.clear();
-    }
+  if (text.empty() || !file.font) return run;
+  std::vector<TextRun> runs = splitRuns(text, [&](char32_t cp) {
+    if (!fallbacks || FT_Get_Char_Index(file.ft, cp)) return 0;
+    const int id = fallbackFor(cp);
+    return id >= 0 && fallbacks->face(id) ? id + 1 : 0;
+  });
+  for (const TextRun& r : runs) {
+    Face* face = r.face ? fallbacks->face(r.face - 1) : this;
+    face->shapeRun(text, r.start, r.end, r.rtl, run);
   }
-  if (!pending.empty()) run.tj += '<' + pending + '>';
-  hb_buffer_destroy(buffer);
+  // Glyph strings side by side in one piece merge: "<0001><0002>" is "<00010002>".
+  for (PdfPiece& p : run.pieces) {
+    std::string merged;
+    for (std::size_t k = 0; k < p.tj.size(); ++k) {
+      if (p.tj[k] == '>' && k + 1 < p.tj.size() && p.tj[k + 1] == '<') {
+        ++k;
+        continue;
+      }
+      merged += p.tj[k];
+    }
+    if (!merged.empty() && merged.front() == ' ') merged.erase(0, 1);
+    p.tj = std::move(merged);
+  }
+  if (run.pieces.size() == 1 && run.pieces[0].face == this && run.pieces[0].actualText.empty() &&
+      run.pieces[0].rise == 0)
+    run.tj = run.pieces[0].tj;
   return run;
 }
 
 // [write] ------------------------------------------------------------------
+
+void Face::subset() {
+  bytes.clear();
+  if (!file.isOpen() || sharesFileOf) return;
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  if (input) {
+    hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+    hb_set_add(glyphs, 0);
+    for (const auto& [glyph, width] : widths) hb_set_add(glyphs, glyph);
+    if (sharedBy)
+      for (const auto& [glyph, width] : sharedBy->widths) hb_set_add(glyphs, glyph);
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+  }
+  bytes = runSubset(file.face, input);
+  if (!bytes.empty()) return;
+  // The whole face, taken out of its collection when it is in one.
+  std::string err;
+  if (startsWith(file.bytes, "ttcf") && extractFirstFace(file.bytes, bytes, psName, err)) return;
+  bytes = file.bytes;
+}
+
+std::string Face::baseName() const {
+  // The tag is a hash of the glyphs embedded, as six capitals.
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (const auto& [glyph, width] : widths) mix(glyph);
+  if (sharedBy)
+    for (const auto& [glyph, width] : sharedBy->widths) mix(glyph);
+  if (sharesFileOf)
+    for (const auto& [glyph, width] : sharesFileOf->widths) mix(glyph);
+  std::string tag;
+  for (int i = 0; i < 6; ++i, h /= 26) tag += static_cast<char>('A' + h % 26);
+  return tag + "+" + psName;
+}
 
 std::string Face::widthArray() const {
   std::string w;
@@ -247,38 +363,47 @@ std::string Face::toUnicode() const {
   return text;
 }
 
-bool Face::isCff() const { return bytes.size() > 4 && bytes.compare(0, 4, "OTTO") == 0; }
+bool Face::isCff() const {
+  const std::string& program = sharesFileOf ? sharesFileOf->bytes : bytes;
+  return program.size() > 4 && program.compare(0, 4, "OTTO") == 0;
+}
 
 std::string Face::descriptor() const {
-  const double units = ftFace && ftFace->units_per_EM ? ftFace->units_per_EM : 1000;
+  const FT_Face ft = file.ft;
+  const double units = ft && ft->units_per_EM ? ft->units_per_EM : 1000;
   auto metric = [&](long value) { return fmt(value * 1000.0 / units); };
-  const FT_BBox box = ftFace ? ftFace->bbox : FT_BBox{};
-  const long ascender = ftFace ? ftFace->ascender : 0;
-  const long descender = ftFace ? ftFace->descender : 0;
-  return "<< /Type /FontDescriptor /FontName /" + psName + " /Flags 4 /FontBBox [" +
+  const FT_BBox box = ft ? ft->bbox : FT_BBox{};
+  const long ascender = ft ? ft->ascender : 0;
+  const long descender = ft ? ft->descender : 0;
+  const int program = sharesFileOf ? sharesFileOf->fileObj : fileObj;
+  return "<< /Type /FontDescriptor /FontName /" + baseName() + " /Flags 4 /FontBBox [" +
          metric(box.xMin) + " " + metric(box.yMin) + " " + metric(box.xMax) + " " +
          metric(box.yMax) + "] /ItalicAngle 0 /Ascent " + metric(ascender) + " /Descent " +
          metric(descender) + " /CapHeight 700 /StemV 80 " +
-         (isCff() ? "/FontFile3 " : "/FontFile2 ") + std::to_string(fileObj) + " 0 R >>";
+         (isCff() ? "/FontFile3 " : "/FontFile2 ") + std::to_string(program) + " 0 R >>";
 }
 
 void Face::write(Writer& writer) const {
   const bool cff = isCff();
+  const std::string name = baseName();
   const auto ref = [](int obj) { return std::to_string(obj) + " 0 R"; };
-  writer.begin(type0Obj, "<< /Type /Font /Subtype /Type0 /BaseFont /" + psName +
+  writer.begin(type0Obj, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
                              " /Encoding /Identity-H /DescendantFonts [ " + ref(cidObj) +
                              " ] /ToUnicode " + ref(cmapObj) + " >>");
   writer.begin(cidObj, "<< /Type /Font /Subtype /CIDFontType" + std::string(cff ? "0" : "2") +
-                           " /BaseFont /" + psName +
+                           " /BaseFont /" + name +
                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
                            "/Supplement 0 >> /FontDescriptor " +
                            ref(descObj) + " /DW 600 /W [ " + widthArray() + "] " +
                            (cff ? "" : "/CIDToGIDMap /Identity ") + ">>");
   writer.begin(descObj, descriptor());
-  writer.beginStream(fileObj,
-                     cff ? std::string("/Subtype /OpenType")
-                         : "/Length1 " + std::to_string(bytes.size()),
-                     bytes);
+  if (sharesFileOf)
+    writer.begin(fileObj, "null");  // the file is embedded once, with the other face
+  else
+    writer.beginStream(fileObj,
+                       cff ? std::string("/Subtype /OpenType")
+                           : "/Length1 " + std::to_string(bytes.size()),
+                       bytes);
   writer.beginStream(cmapObj, "", toUnicode());
 }
 

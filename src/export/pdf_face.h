@@ -1,27 +1,61 @@
 // A font file loaded for PDF output: shaped with HarfBuzz at 1000 units per
-// em, and embedded whole as a Type0 font over a CID font whose CIDs are the
-// glyph numbers, with the widths and the ToUnicode map of the glyphs used.
+// em, and embedded as a subset (keeping the glyph numbers) in a Type0 font
+// over a CID font whose CIDs are the glyph numbers, with the widths and the
+// ToUnicode map of the glyphs used. Characters the file lacks are shaped in
+// fallback faces that have them, each one more font of the document.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <hb.h>
-
 #include "export/pdf_writer.h"
+#include "text/font_file.h"
 
 namespace velku {
 
-// One shaped text: the operand of a TJ array without its brackets, and the
-// advance in thousandths of an em (points = width * size / 1000).
+class Face;
+
+// One stretch of a shaped text drawn in one face: the operand of a TJ array
+// without its brackets; when the glyphs do not stand one by one for the
+// characters, the characters they stand for (as UTF-16 hex digits) for a
+// marked-content span with /ActualText; and a rise (thousandths of an em)
+// for glyphs set above or below the baseline.
+struct PdfPiece {
+  const Face* face = nullptr;
+  std::string tj;
+  std::string actualText;
+  float rise = 0;
+  bool continuesSpan = false;  // inside the span the piece before opened
+};
+
+// One shaped text: its pieces in drawing order, and the advance in
+// thousandths of an em (points = width * size / 1000). tj repeats the TJ
+// operand when the text is one plain piece in the face that shaped it, as
+// any text that face has throughout and writes left to right is.
 struct PdfRun {
   std::string tj;
   float width = 0;
+  std::vector<PdfPiece> pieces;
+};
+
+// The fallback faces of one print, shared by its faces, named F3, F4 ... in
+// the order they are first needed.
+class PdfFallbacks {
+ public:
+  explicit PdfFallbacks(FT_Library library) : library_(library) {}
+  // The face of fallback font number id; null when it does not load.
+  Face* face(int id);
+  const std::vector<Face*>& used() const { return order_; }
+
+ private:
+  FT_Library library_;
+  std::map<int, std::unique_ptr<Face>> faces_;
+  std::vector<Face*> order_;
 };
 
 class Face {
@@ -32,7 +66,7 @@ class Face {
   ~Face() { release(); }
 
   [[nodiscard]] bool load(FT_Library library, const std::string& path, const char* resName,
-                          std::string psName, std::string& err);
+                          std::string psName, std::string& err, unsigned index = 0);
   // Shapes UTF-8 text; records every glyph met for the width array and the
   // ToUnicode map, also when the caller only measures.
   PdfRun shape(std::string_view text);
@@ -40,28 +74,42 @@ class Face {
   // handle given to load is done. Safe to call twice.
   void release();
 
-  // The five font objects, numbered by the fields below.
+  // The five font objects, numbered by the fields below. The font file is
+  // the subset of the glyphs used (this face's and those of any face that
+  // shares its file).
   void write(Writer& writer) const;
   std::string widthArray() const;
   std::string toUnicode() const;
   bool isCff() const;
+  // Makes bytes the font program to embed: the subset of the glyphs used,
+  // keeping their numbers (or the whole face when the subsetter fails).
+  // Nothing for a face whose file another face embeds.
+  void subset();
+  // "ABCDEF+" followed by psName: a subset's name carries a tag of six
+  // capitals that changes with its glyphs.
+  std::string baseName() const;
 
-  std::string bytes;  // the whole font file, read in place by FreeType and HarfBuzz
-  FT_Face ftFace = nullptr;
-  hb_blob_t* hbBlob = nullptr;
-  hb_face_t* hbFace = nullptr;
-  hb_font_t* hbFont = nullptr;
+  FontFile file;
+  std::string bytes;  // the font program written by write, made by subset
   std::vector<hb_feature_t> features;
   std::map<std::uint32_t, int> widths;  // glyph -> nominal advance, 1/1000 em
   // glyph -> the characters it stands for (a ligature stands for several)
   std::map<std::uint32_t, std::u32string> unicode;
   int type0Obj = 0, cidObj = 0, descObj = 0, fileObj = 0, cmapObj = 0;
-  const char* resName = "";
+  std::string resName;
   std::string psName;
+  PdfFallbacks* fallbacks = nullptr;  // where characters this file lacks are found; may be null
+  // Another face loaded from the same file: it embeds the file once, with
+  // the glyphs of both, and this face's font descriptor points at it.
+  const Face* sharesFileOf = nullptr;
+  const Face* sharedBy = nullptr;
 
  private:
-  void record(const hb_glyph_info_t* info, unsigned count, std::string_view text);
+  void shapeRun(std::string_view text, std::uint32_t start, std::uint32_t end, bool rtl,
+                PdfRun& run);
+  void note(std::uint32_t glyph, std::u32string chars, bool sure);
   std::string descriptor() const;
+  std::set<std::uint32_t> guessed_;  // unicode entries a one-to-one use may correct
 };
 
 // Code points of UTF-8 bytes, read leniently: the lead byte gives the length

@@ -60,12 +60,32 @@ void Pen::dashed() {
 void Pen::text(Face& face, float size, float x, float y, std::string_view text, Color c) {
   if (text.empty()) return;
   const PdfRun run = face.shape(text);
-  if (run.tj.empty()) return;
-  out += "BT\n" + rgb(c) + " rg\n/" + face.resName + " ";
-  appendFmt(out, onPaper(size));
-  out += " Tf\n1 0 0 1 ";
-  numbers({x, y}, "Tm");
-  out += '[' + run.tj + "] TJ\nET\n";
+  if (run.pieces.empty()) return;
+  out += "BT\n" + rgb(c) + " rg\n";
+  // Marked content whose /ActualText is what copying and searching give for
+  // the glyphs inside it.
+  auto openSpan = [this](const std::string& hex) { out += "/Span << /ActualText <" + hex + "> >> BDC\n"; };
+  const Face* current = nullptr;
+  for (std::size_t i = 0; i < run.pieces.size(); ++i) {
+    const PdfPiece& piece = run.pieces[i];
+    if (piece.face != current) {
+      out += '/' + piece.face->resName + ' ';
+      appendFmt(out, onPaper(size));
+      out += " Tf\n";
+      if (!current) {
+        out += "1 0 0 1 ";
+        numbers({x, y}, "Tm");
+      }
+      current = piece.face;
+    }
+    if (!piece.actualText.empty() && !piece.continuesSpan) openSpan(piece.actualText);
+    if (piece.rise != 0) numbers({piece.rise * size / 1000}, "Ts");
+    out += '[' + piece.tj + "] TJ\n";
+    if (piece.rise != 0) out += "0 Ts\n";
+    const bool spanGoesOn = i + 1 < run.pieces.size() && run.pieces[i + 1].continuesSpan;
+    if (!piece.actualText.empty() && !spanGoesOn) out += "EMC\n";
+  }
+  out += "ET\n";
 }
 
 void Pen::roundedBox(float l, float r, float b, float t, float rho) {

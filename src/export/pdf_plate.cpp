@@ -9,6 +9,7 @@
 
 #include "export/pdf_print.h"
 #include "map/layout.h"
+#include "text/runs.h"
 
 namespace velku {
 
@@ -16,14 +17,12 @@ namespace velku {
 
 namespace {
 
-// The longest head of a word, cut between characters, that fits width
-// after lead (the start of a line, or nothing): its length in bytes, 0 when
-// not even one character fits.
+// The longest head of a word, cut between grapheme clusters (never inside
+// what reads as one character), that fits width after lead (the start of a
+// line, or nothing): its length in bytes, 0 when not even one fits.
 std::size_t fittingHead(Face& face, float size, const std::string& lead, std::string_view word,
                         float width) {
-  std::vector<std::size_t> ends;  // byte offset after each character
-  for (std::size_t i = 1; i <= word.size(); ++i)
-    if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) ends.push_back(i);
+  const std::vector<std::size_t> ends = graphemeEnds(word);
   std::size_t lo = 0, hi = ends.size();  // ends[0, lo) fit; ends[hi, end) do not
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
@@ -42,10 +41,7 @@ std::string startLine(Face& face, float size, std::string_view word, float width
                       std::vector<std::string>& lines) {
   while (breakWords && textWidth(face, size, word) > width) {
     std::size_t head = fittingHead(face, size, "", word, width);
-    if (head == 0) {  // not even one character fits: one character a line
-      head = 1;
-      while (head < word.size() && (static_cast<unsigned char>(word[head]) & 0xC0) == 0x80) ++head;
-    }
+    if (head == 0) head = graphemeEnds(word).front();  // not even one fits: one a line
     if (head >= word.size()) break;
     lines.emplace_back(word.substr(0, head));
     word.remove_prefix(head);

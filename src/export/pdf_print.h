@@ -25,6 +25,7 @@ struct PrintJob {
   const PdfOptions& opt;
   Face& f1;                  // serif: titles, headers, headings
   Face& f2;                  // mono: bodies, labels, lists, numbers
+  PdfFallbacks* fallbacks = nullptr;  // faces for the characters f1 and f2 lack
   std::string title;         // T, the header text
   std::vector<bool> hidden;  // per node, in map order: hidden by a collapsed ancestor
 
@@ -61,11 +62,11 @@ void drawHeader(Pen& pen, PrintJob& job, std::string_view text);
 float textWidth(Face& face, float size, std::string_view text);
 
 // Lines no wider than width points when set in face at size; a word wider
-// than that keeps a line of its own, or, with breakWords, is cut between
-// characters into lines that fit (for links and file names, which are long
-// words). Line feeds always break.
+// than that is cut between grapheme clusters into lines that fit (a link, a
+// long compound), or, without breakWords, keeps a line of its own. Line
+// feeds always break.
 std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width,
-                              bool breakWords = false);
+                              bool breakWords = true);
 
 // buildMapPdf with the plate drawn as asked.
 [[nodiscard]] bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf,

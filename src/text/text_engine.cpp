@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bitset>
 #include <functional>
 #include <unordered_map>
 
@@ -15,7 +16,10 @@
 #include FT_MULTIPLE_MASTERS_H
 #include <hb.h>
 
+#include "text/fallback.h"
+#include "text/font_file.h"
 #include "text/fonts.h"
+#include "text/runs.h"
 #include "zip/fail.h"
 
 namespace velku {
@@ -34,14 +38,18 @@ struct TextHash {
 }  // namespace
 
 struct FaceData {
-  FT_Face ftFace = nullptr;
-  hb_font_t* hbFont = nullptr;
-  hb_face_t* hbFace = nullptr;
-  hb_blob_t* hbBlob = nullptr;
-  std::string bytes;  // the font file; FreeType and HarfBuzz read it in place
+  FontFile file;
   float ppem = 0;
+  // A face of fixed bitmap sizes only (colour emoji) is rasterised at its
+  // nearest size and scaled by this to the wanted one.
+  float bitmapScale = 1;
   std::unordered_map<uint64_t, GlyphImage> glyphs;  // glyph index * 256 + quarter
   std::unordered_map<std::string, ShapedLine, TextHash, std::equal_to<>> lines;
+  // Faces that draw the characters this one lacks, by their number in
+  // ShapedGlyph::face; loaded at this face's size when first needed (null:
+  // the file would not load).
+  std::unordered_map<int, std::unique_ptr<FaceData>> fallbacks;
+  std::bitset<128> ascii;  // the ASCII characters the face has
 };
 
 struct TextEngine::Impl {
@@ -81,17 +89,11 @@ namespace {
 // ---- [faces]
 
 void emptyFace(FaceData& f) {
-  if (f.hbFont) hb_font_destroy(f.hbFont);
-  if (f.hbFace) hb_face_destroy(f.hbFace);
-  if (f.hbBlob) hb_blob_destroy(f.hbBlob);
-  if (f.ftFace) FT_Done_Face(f.ftFace);
-  f.hbFont = nullptr;
-  f.hbFace = nullptr;
-  f.hbBlob = nullptr;
-  f.ftFace = nullptr;
-  f.bytes.clear();
+  f.file.close();
   f.glyphs.clear();
   f.lines.clear();
+  f.fallbacks.clear();
+  f.bitmapScale = 1;
 }
 
 // The pixel size FreeType is asked for: rounded, at least 6, and never a
@@ -111,9 +113,9 @@ FT_Fixed weightCoordinate(float weight, const FT_Var_Axis& axis) {
 }
 
 void applyWeight(FT_Library lib, FaceData& f, float weight) {
-  if (!(f.ftFace->face_flags & FT_FACE_FLAG_MULTIPLE_MASTERS)) return;
+  if (!(f.file.ft->face_flags & FT_FACE_FLAG_MULTIPLE_MASTERS)) return;
   FT_MM_Var* mm = nullptr;
-  if (FT_Get_MM_Var(f.ftFace, &mm) || !mm) return;
+  if (FT_Get_MM_Var(f.file.ft, &mm) || !mm) return;
   std::vector<FT_Fixed> coords(mm->num_axis);
   float applied = weight;
   for (FT_UInt i = 0; i < mm->num_axis; ++i) {
@@ -122,10 +124,10 @@ void applyWeight(FT_Library lib, FaceData& f, float weight) {
     coords[i] = isWeight ? weightCoordinate(weight, axis) : axis.def;
     if (isWeight) applied = float(coords[i]) / 65536.f;
   }
-  FT_Set_Var_Design_Coordinates(f.ftFace, mm->num_axis, coords.data());
+  FT_Set_Var_Design_Coordinates(f.file.ft, mm->num_axis, coords.data());
   FT_Done_MM_Var(lib, mm);
   hb_variation_t v{HB_TAG('w', 'g', 'h', 't'), applied};
-  hb_font_set_variations(f.hbFont, &v, 1);
+  hb_font_set_variations(f.file.font, &v, 1);
 }
 
 FaceMetrics readMetrics(FT_Face face) {
@@ -141,19 +143,90 @@ FaceMetrics readMetrics(FT_Face face) {
   return m;
 }
 
-void createHarfBuzzFont(FaceData& f, int ppem) {
-  f.hbBlob = hb_blob_create(f.bytes.data(), unsigned(f.bytes.size()), HB_MEMORY_MODE_READONLY,
-                            nullptr, nullptr);
-  f.hbFace = hb_face_create(f.hbBlob, 0);
-  f.hbFont = hb_font_create(f.hbFace);
-  hb_font_set_scale(f.hbFont, ppem * 64, ppem * 64);
-  hb_font_set_ppem(f.hbFont, unsigned(ppem), unsigned(ppem));
+// Sets an open face to ppem pixels: an outline face directly, a face of
+// bitmap sizes only at the smallest size not below ppem (else its largest),
+// scaled when drawn. HarfBuzz works in 26.6 units of the same size.
+bool setPixelSize(FaceData& f, int ppem) {
+  FT_Face face = f.file.ft;
+  f.bitmapScale = 1;
+  if (FT_IS_SCALABLE(face) || face->num_fixed_sizes <= 0) {
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem))) return false;
+  } else {
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i) {
+      const FT_Pos have = face->available_sizes[best].y_ppem, next = face->available_sizes[i].y_ppem;
+      const FT_Pos want = FT_Pos(ppem) * 64;
+      if (have < want ? next > have : next >= want && next < have) best = i;
+    }
+    if (FT_Select_Size(face, best)) return false;
+    const float strike = float(face->available_sizes[best].y_ppem) / 64;
+    if (strike > 0) f.bitmapScale = float(ppem) / strike;
+  }
+  f.ppem = float(ppem);
+  for (char32_t c = 0; c < 128; ++c) f.ascii[c] = FT_Get_Char_Index(face, c) != 0;
+  hb_font_set_scale(f.file.font, ppem * 64, ppem * 64);
+  hb_font_set_ppem(f.file.font, unsigned(ppem), unsigned(ppem));
+  return true;
 }
 
 // ---- [shaping]
 
-ShapedLine shapeText(hb_buffer_t* buf, hb_font_t* font, const std::vector<hb_feature_t>& features,
-                     std::string_view text) {
+// The face that draws a fallback number at main's size, loaded on first use.
+FaceData* fallbackFace(FT_Library lib, FaceData& main, int number) {
+  auto [it, fresh] = main.fallbacks.try_emplace(number);
+  if (fresh) {
+    auto f = std::make_unique<FaceData>();
+    const FontRef& ref = fallbackFont(number - 1);
+    std::string err;
+    if (f->file.open(lib, ref.path, err, ref.index) && setPixelSize(*f, int(main.ppem)))
+      it->second = std::move(f);
+  }
+  return it->second.get();
+}
+
+// Shapes text (tabs already made spaces) run by run into line, the pen
+// going on from run to run; original is the caller's text, with its tabs.
+void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
+               const std::vector<hb_feature_t>& features, const std::string& text,
+               std::string_view original, bool hadTab, ShapedLine& line) {
+  // Text in ASCII that the face has throughout is one run: the common case
+  // goes without the bidirectional analysis.
+  bool plain = true;
+  for (char c : text)
+    if (!(plain = static_cast<unsigned char>(c) < 128 && main.ascii[static_cast<unsigned char>(c)])) break;
+  std::vector<TextRun> runs =
+      plain ? std::vector<TextRun>{{0, uint32_t(text.size()), 0, false}} : splitRuns(text, [&](char32_t cp) {
+        if (FT_Get_Char_Index(main.file.ft, cp)) return 0;
+        const int id = fallbackFor(cp);
+        return id >= 0 ? id + 1 : 0;
+      });
+  float pen = 0;
+  for (const TextRun& run : runs) {
+    int number = run.face;
+    FaceData* face = number ? fallbackFace(lib, main, number) : &main;
+    if (!face) face = &main, number = 0;
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf8(buf, text.data(), int(text.size()), run.start, int(run.end - run.start));
+    hb_buffer_set_direction(buf, run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(face->file.font, buf, features.empty() ? nullptr : features.data(),
+             unsigned(features.size()));
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      line.penX.push_back(pen);
+      line.glyphs.push_back({info[i].codepoint, pos[i].x_offset / 64.f, pos[i].y_offset / 64.f,
+                             info[i].cluster, uint16_t(number)});
+      bool isTab = hadTab && info[i].cluster < original.size() && original[info[i].cluster] == '\t';
+      pen += pos[i].x_advance / 64.f * (isTab ? 4 : 1);
+    }
+  }
+  line.penX.push_back(pen);
+}
+
+ShapedLine shapeText(hb_buffer_t* buf, FT_Library lib, FaceData& main,
+                     const std::vector<hb_feature_t>& features, std::string_view text) {
   ShapedLine line;
   if (text.empty()) {
     line.penX.push_back(0);
@@ -163,25 +236,9 @@ ShapedLine shapeText(hb_buffer_t* buf, hb_font_t* font, const std::vector<hb_fea
   bool hadTab = false;
   for (char& c : copy)
     if (c == '\t') c = ' ', hadTab = true;
-  hb_buffer_clear_contents(buf);
-  hb_buffer_add_utf8(buf, copy.data(), int(copy.size()), 0, int(copy.size()));
-  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-  hb_buffer_guess_segment_properties(buf);
-  hb_shape(font, buf, features.empty() ? nullptr : features.data(), unsigned(features.size()));
-  unsigned n = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-  line.glyphs.reserve(n);
-  line.penX.reserve(n + 1);
-  float pen = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    line.penX.push_back(pen);
-    line.glyphs.push_back({info[i].codepoint, pos[i].x_offset / 64.f, pos[i].y_offset / 64.f,
-                           info[i].cluster});
-    bool isTab = hadTab && info[i].cluster < text.size() && text[info[i].cluster] == '\t';
-    pen += pos[i].x_advance / 64.f * (isTab ? 4 : 1);
-  }
-  line.penX.push_back(pen);
+  line.glyphs.reserve(copy.size());
+  line.penX.reserve(copy.size() + 1);
+  shapeRuns(buf, lib, main, features, copy, text, hadTab, line);
   return line;
 }
 
@@ -220,6 +277,45 @@ void toStaging(const FT_Bitmap& bm, const std::array<uint8_t, 256>& gamma, std::
   }
 }
 
+// The side of a bitmap scaled by s, at least one pixel.
+int scaledSide(unsigned side, float s) { return std::max(1, int(std::lround(side * s))); }
+
+// A bitmap of any readable mode, averaged over boxes into w x h pixels of
+// straight-alpha RGBA: colour bitmaps (emoji) keep their colours, coverage
+// becomes white.
+void toStagingScaled(const FT_Bitmap& bm, int w, int h, const std::array<uint8_t, 256>& gamma,
+                     std::vector<uint8_t>& out) {
+  out.assign(size_t(w) * size_t(h) * 4, 0);
+  const bool colour = bm.pixel_mode == FT_PIXEL_MODE_BGRA;
+  for (int y = 0; y < h; ++y) {
+    const unsigned y0 = unsigned(size_t(y) * bm.rows / unsigned(h));
+    const unsigned y1 = std::max(y0 + 1, unsigned(size_t(y + 1) * bm.rows / unsigned(h)));
+    for (int x = 0; x < w; ++x) {
+      const unsigned x0 = unsigned(size_t(x) * bm.width / unsigned(w));
+      const unsigned x1 = std::max(x0 + 1, unsigned(size_t(x + 1) * bm.width / unsigned(w)));
+      double sum[4] = {0, 0, 0, 0};  // premultiplied red, green, blue, and alpha
+      unsigned count = 0;
+      for (unsigned sy = y0; sy < y1 && sy < bm.rows; ++sy) {
+        const uint8_t* row = bitmapRow(bm, sy);
+        for (unsigned sx = x0; sx < x1 && sx < bm.width; ++sx, ++count) {
+          if (colour) {
+            const uint8_t* p = row + size_t(sx) * 4;  // B, G, R, A premultiplied
+            sum[0] += p[2], sum[1] += p[1], sum[2] += p[0], sum[3] += p[3];
+          } else {
+            const double a = gamma[uint8_t(coverage(bm, row, sx))];
+            sum[0] += a, sum[1] += a, sum[2] += a, sum[3] += a;
+          }
+        }
+      }
+      uint8_t* p = out.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+      const double alpha = count ? sum[3] / count : 0;
+      for (int c = 0; c < 3; ++c)
+        p[c] = alpha > 0 ? uint8_t(std::clamp(sum[c] / count / alpha * 255 + 0.5, 0.0, 255.0)) : 255;
+      p[3] = uint8_t(std::clamp(alpha + 0.5, 0.0, 255.0));
+    }
+  }
+}
+
 }  // namespace
 
 TextEngine::TextEngine() = default;
@@ -235,40 +331,32 @@ bool TextEngine::loadFace(FaceSlot slot, const std::string& path, float pixelSiz
   FaceData& f = impl->faces[int(slot)];
   emptyFace(f);
   if (path.empty()) return fail(err, "no font file given");
-  if (!readFontFile(path, f.bytes, err)) return false;
-  if (FT_New_Memory_Face(impl->library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
-                         FT_Long(f.bytes.size()), 0, &f.ftFace)) {
-    f.ftFace = nullptr;
-    f.bytes.clear();
-    return fail(err, "not a usable font: " + path);
-  }
+  if (!f.file.open(impl->library, path, err)) return false;
   int ppem = pixelsPerEm(pixelSize);
-  if (FT_Set_Pixel_Sizes(f.ftFace, 0, FT_UInt(ppem))) {
+  if (!setPixelSize(f, ppem)) {
     emptyFace(f);
     return fail(err, "font does not support " + std::to_string(ppem) + "px");
   }
-  f.ppem = float(ppem);
-  createHarfBuzzFont(f, ppem);
   applyWeight(impl->library, f, weight);
-  metrics[int(slot)] = readMetrics(f.ftFace);
+  metrics[int(slot)] = readMetrics(f.file.ft);
   return true;
 }
 
 bool TextEngine::faceLoaded(FaceSlot slot) const { return metrics[int(slot)].loaded; }
 
 uint32_t TextEngine::glyphIndex(FaceSlot slot, uint32_t codePoint) const {
-  if (!impl || !impl->faces[int(slot)].ftFace) return 0;
-  return FT_Get_Char_Index(impl->faces[int(slot)].ftFace, codePoint);
+  if (!impl || !impl->faces[int(slot)].file.ft) return 0;
+  return FT_Get_Char_Index(impl->faces[int(slot)].file.ft, codePoint);
 }
 
 // ---- [shaping]
 
 const ShapedLine& TextEngine::shape(FaceSlot slot, std::string_view text) {
-  if (!impl || !impl->faces[int(slot)].hbFont) return kEmpty;
+  if (!impl || !impl->faces[int(slot)].file.font) return kEmpty;
   FaceData& f = impl->faces[int(slot)];
   if (auto it = f.lines.find(text); it != f.lines.end()) return it->second;
   if (f.lines.size() > kLineCacheMax) f.lines.clear();  // wholesale, never partial
-  ShapedLine line = shapeText(impl->buffer, f.hbFont, impl->features, text);
+  ShapedLine line = shapeText(impl->buffer, impl->library, f, impl->features, text);
   return f.lines.emplace(std::string(text), std::move(line)).first->second;
 }
 
@@ -373,7 +461,10 @@ void placeGlyph(TextEngine::Impl& a, SDL_Texture* atlas, GlyphImage& g, const FT
     a.atlasFull = true;
     return;
   }
-  toStaging(bm, a.gammaTable, a.staging);
+  if (g.color || int(bm.width) != g.width || int(bm.rows) != g.height)
+    toStagingScaled(bm, g.width, g.height, a.gammaTable, a.staging);
+  else
+    toStaging(bm, a.gammaTable, a.staging);
   SDL_Rect r{x, y, g.width, g.height};
   SDL_UpdateTexture(atlas, &r, a.staging.data(), g.width * 4);
   float side = float(a.atlasSide);
@@ -456,24 +547,35 @@ bool TextEngine::frameIncomplete() const {
   return impl && impl->atlasFull && (!impl->frameStartedEmpty || impl->atlasSide < impl->atlasMax);
 }
 
-const GlyphImage* TextEngine::glyph(FaceSlot slot, uint32_t index, int quarter) {
-  if (!impl || !impl->faces[int(slot)].ftFace) return nullptr;
-  FaceData& f = impl->faces[int(slot)];
+const GlyphImage* TextEngine::glyph(FaceSlot slot, uint32_t index, int quarter, int face) {
+  if (!impl || !impl->faces[int(slot)].file.ft) return nullptr;
+  FaceData* found = &impl->faces[int(slot)];
+  if (face != 0) {
+    auto it = found->fallbacks.find(face);
+    if (it == found->fallbacks.end() || !it->second) return nullptr;
+    found = it->second.get();
+  }
+  FaceData& f = *found;
   quarter = std::clamp(quarter, 0, 3);
   uint64_t key = uint64_t(index) * 256 + uint64_t(quarter);
   if (auto it = f.glyphs.find(key); it != f.glyphs.end()) return &it->second;
 
+  FT_Face ft = f.file.ft;
   FT_Vector shift{quarter * 16, 0};  // quarter pixels in 26.6
-  FT_Set_Transform(f.ftFace, nullptr, &shift);
-  FT_Error e = FT_Load_Glyph(f.ftFace, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
-  FT_Set_Transform(f.ftFace, nullptr, nullptr);
+  FT_Set_Transform(ft, nullptr, &shift);
+  FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT;
+  if (FT_HAS_COLOR(ft)) flags |= FT_LOAD_COLOR;
+  FT_Error e = FT_Load_Glyph(ft, index, flags);
+  FT_Set_Transform(ft, nullptr, nullptr);
   GlyphImage g;
   if (!e) {
-    const FT_GlyphSlot s = f.ftFace->glyph;
-    g.width = int(s->bitmap.width);
-    g.height = int(s->bitmap.rows);
-    g.left = s->bitmap_left;
-    g.top = s->bitmap_top;
+    const FT_GlyphSlot s = ft->glyph;
+    const bool scaled = f.bitmapScale != 1;
+    g.color = s->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    g.width = scaled ? scaledSide(s->bitmap.width, f.bitmapScale) : int(s->bitmap.width);
+    g.height = scaled ? scaledSide(s->bitmap.rows, f.bitmapScale) : int(s->bitmap.rows);
+    g.left = scaled ? int(std::lround(s->bitmap_left * f.bitmapScale)) : s->bitmap_left;
+    g.top = scaled ? int(std::lround(s->bitmap_top * f.bitmapScale)) : s->bitmap_top;
     if (g.width && g.height && readableMode(s->bitmap)) placeGlyph(*impl, atlas, g, s->bitmap);
   }
   return &f.glyphs.emplace(key, g).first->second;

@@ -31,6 +31,7 @@ struct ShapedGlyph {
   float dx = 0;            // x offset in pixels
   float dy = 0;            // y offset in pixels, upward positive
   uint32_t cluster = 0;    // byte offset of the glyph's cluster in the text
+  uint16_t face = 0;       // 0: the slot's face; else the fallback face that has the character
 };
 
 struct ShapedLine {
@@ -46,6 +47,7 @@ struct GlyphImage {
   int width = 0, height = 0;                     // bitmap size in pixels
   int left = 0, top = 0;                         // bitmap offset from the pen, top above baseline
   bool blank = true;                             // nothing to draw
+  bool color = false;                            // a colour picture (emoji), not coverage
 };
 
 class TextEngine {
@@ -82,11 +84,14 @@ class TextEngine {
   bool frameIncomplete() const;
 
   // The shaped form of one line of text; valid until the slot's caches are
-  // emptied. Tabs are four spaces wide.
+  // emptied. Tabs are four spaces wide. Characters the slot's face lacks are
+  // shaped in a fallback face that has them (ShapedGlyph::face), and text
+  // written right to left is laid out right to left: glyphs are always in
+  // drawing order.
   const ShapedLine& shape(FaceSlot slot, std::string_view text);
-  // One glyph drawn quarter (0..3) quarter-pixels right of a whole pixel;
-  // null when the slot has no face.
-  const GlyphImage* glyph(FaceSlot slot, uint32_t glyphIndex, int quarter);
+  // One glyph of face (ShapedGlyph::face) drawn quarter (0..3) quarter-pixels
+  // right of a whole pixel; null when the slot has no such face.
+  const GlyphImage* glyph(FaceSlot slot, uint32_t glyphIndex, int quarter, int face = 0);
   uint32_t glyphIndex(FaceSlot slot, uint32_t codePoint) const;
   bool faceLoaded(FaceSlot slot) const;
 

@@ -28,9 +28,25 @@ TEST_F(AppTest, WrapsAtSpacesAndNewlines) {
   EXPECT_EQ(app->wrapText(FaceSlot::Title, "memory works", twoWords - 1),
             (Lines{"memory", "works"}));
   EXPECT_EQ(app->wrapText(FaceSlot::Title, "memory works", twoWords), Lines{"memory works"});
-  // A word wider than the line stands alone, unbroken.
+  // A word wider than the line breaks where its head fits, one letter a
+  // line at the least, and never inside a letter with its marks.
   EXPECT_EQ(app->wrapText(FaceSlot::Title, "extraordinarily a", 5),
-            (Lines{"extraordinarily", "a"}));
+            (Lines{"e", "x", "t", "r", "a", "o", "r", "d", "i", "n", "a", "r", "i", "l", "y", "a"}));
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "extraordinarily", titleWidth("extraord")),
+            (Lines{"extraord", "inarily"}));
+  // The head of a word too wide for any line fills the line before it.
+  const float toExtra = titleWidth("to extra");
+  const Lines filled = app->wrapText(FaceSlot::Title, "to extraordinarily", toExtra);
+  ASSERT_GE(filled.size(), 2u);
+  EXPECT_EQ(filled[0], "to extra");
+  std::string joined;
+  for (const std::string& line : filled) {
+    EXPECT_LE(titleWidth(line), toExtra) << line;
+    joined += line;
+  }
+  EXPECT_EQ(joined, "to extraordinarily");
+  EXPECT_EQ(app->wrapText(FaceSlot::Title, "e\u0301\u0323o\u0308", 1),
+            (Lines{"e\u0301\u0323", "o\u0308"}));
 }
 
 // ---- layouts -------------------------------------------------------------

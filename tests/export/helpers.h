@@ -12,5 +12,7 @@ inline const std::string monoFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 
 // A font collection ("ttcf") holding the one font given.
 std::string collectionOf(const std::string& font);
+// The font given as a WOFF web font.
+std::string woffOf(const std::string& font);
 
 }  // namespace velku::test

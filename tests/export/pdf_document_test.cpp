@@ -3,6 +3,7 @@
 // see), pdfinfo the page count and title, pdftoppm the drawn pixels.
 #include "export/pdf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -90,6 +91,8 @@ std::string fontRow(const std::string& path, const std::string& name) {
     std::istringstream cols(line);
     std::string col, row;
     while (cols >> col) row += (row.empty() ? "" : " ") + col;
+    // A subset's name starts with a tag of six capitals and a plus sign.
+    if (row.size() > 7 && row[6] == '+') row.erase(0, 7);
     if (row.rfind(name + " ", 0) == 0) return row;
   }
   return "";
@@ -150,9 +153,9 @@ TEST_F(PrintedMap, TextIsSearchableAndFontsAreEmbedded) {
         "Documents in this map", "notes.txt", "2 KB", "3.0 MB", "on Čeština Привет café",
         "on Wayfarer office", "Sample (continued)", "-- Заметки к встрече.txt", "0 KB", "1 / 3", "3 / 3", "1 doc", "2 docs"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " missing from\n" << all;
-  // embedded, not a subset, with a ToUnicode map
-  EXPECT_EQ(fontRow(path, "VelkuSerif").substr(0, 47), "VelkuSerif CID TrueType Identity-H yes no yes 4");
-  EXPECT_EQ(fontRow(path, "VelkuMono").substr(0, 46), "VelkuMono CID TrueType Identity-H yes no yes 9");
+  // embedded as subsets, with a ToUnicode map
+  EXPECT_EQ(fontRow(path, "VelkuSerif").substr(0, 48), "VelkuSerif CID TrueType Identity-H yes yes yes 4");
+  EXPECT_EQ(fontRow(path, "VelkuMono").substr(0, 47), "VelkuMono CID TrueType Identity-H yes yes yes 9");
   EXPECT_EQ(pages(), 3);
   EXPECT_EQ(field("Title"), "Sample");
 }
@@ -491,6 +494,100 @@ TEST_F(PrintedMap, FontCollectionIsEmbeddedAsAPlainFont) {
   print(sampleMap(), o);
   EXPECT_NE(text().find("Wayfarer office"), std::string::npos);
   EXPECT_EQ(fontRow(path, "VelkuSerif").substr(0, 38), "VelkuSerif CID TrueType Identity-H yes");
+}
+
+// Titles in scripts the two faces lack, written right to left, with
+// selectors, ligatures and stacked marks: pdftotext gives each back as
+// typed (less the direction marks it puts around a right-to-left line), and
+// every fallback face is embedded as a subset.
+TEST_F(PrintedMap, EveryScriptCopiesAsTyped) {
+  const std::vector<std::string> titles = {
+      "\u4E2D\u6587\u6807\u9898 \u65E5\u672C\u8A9E",             // Chinese, Japanese
+      "\uD55C\uAD6D\uC5B4",                                         // Korean
+      "\u0645\u0631\u062D\u0628\u0627 \u0627\u0644\u0633\u0644\u0627\u0645",  // Arabic
+      "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",             // Hebrew
+      "\u0939\u093F\u0928\u094D\u0926\u0940",                         // Devanagari
+      "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22",                   // Thai
+      "\u2714\uFE0F Done reading", "office", "e\u0301\u0323", "\U0001F600 smile"};
+  Map map;
+  float y = 0;
+  for (const std::string& t : titles) map.add(0, y, t, 260), y += 80;
+  PdfOptions o = fonts();
+  o.plate = false;
+  print(map, o);
+  const std::string t = text();
+  std::string all;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    // U+202A to U+202E: E2 80 AA to E2 80 AE
+    if (t.compare(i, 2, "\xE2\x80") == 0 && i + 2 < t.size() &&
+        static_cast<unsigned char>(t[i + 2]) >= 0xAA && static_cast<unsigned char>(t[i + 2]) <= 0xAE) {
+      i += 2;
+      continue;
+    }
+    all += t[i];
+  }
+  std::istringstream lines(all);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  for (const std::string& t : titles)
+    EXPECT_NE(std::find(got.begin(), got.end(), t), got.end()) << t << " not in\n" << all;
+  std::string list;
+  run("pdffonts " + quote(path), list);
+  int fallbacks = 0;
+  for (std::size_t at = list.find("+VelkuFallback"); at != std::string::npos;
+       at = list.find("+VelkuFallback", at + 1)) {
+    ++fallbacks;
+    std::istringstream row(list.substr(at, list.find('\n', at) - at));
+    std::string name, cid, type, encoding, emb, sub, uni;
+    row >> name >> cid >> type >> encoding >> emb >> sub >> uni;
+    EXPECT_EQ(emb + sub + uni, "yesyesyes") << name;
+  }
+  // One face may serve several of CJK, Arabic, Hebrew, Devanagari, Thai and
+  // emoji, but none of them is in the two faces.
+  EXPECT_GE(fallbacks, 3) << list;
+}
+
+// A 300-character link and a 60-letter word break inside their card: no
+// word box reaches past it (at plate scale 1 the card spans x 48 to 256).
+TEST_F(PrintedMap, LongWordsStayInsideTheirCard) {
+  std::string url = "https://example.org/";
+  while (url.size() < 300) url += "reading";
+  Map map;
+  map.add(0, 0, url, 208);
+  map.add(0, 400, "Donaudampfschifffahrtsgesellschaftskapitaenswitwenrentenamtz", 208);
+  PdfOptions o = fonts();
+  o.outline = false;
+  o.fit = false;
+  o.plateScale = 1;
+  o.titleSize = 9;
+  o.pageNumbers = false;
+  print(map, o);
+  const std::vector<Word> all = words(path, 1);
+  std::string joined;
+  for (const Word& w : all) {
+    if (w.text == map.title || w.yMin < 60) continue;  // the header
+    joined += w.text;
+    EXPECT_GE(w.xMin, 48 - 0.5) << w.text;
+    EXPECT_LE(w.xMax, 256 + 0.5) << w.text;
+  }
+  EXPECT_NE(joined.find(url), std::string::npos) << joined;
+  EXPECT_NE(joined.find("Donaudampfschifffahrtsgesellschaftskapitaenswitwenrentenamtz"), std::string::npos);
+}
+
+// The sample map's print stays small: each face is a subset, embedded once
+// even when the two faces are one file.
+TEST_F(PrintedMap, FacesAreSubsetAndEmbeddedOnce) {
+  PdfOptions o = fonts();
+  o.monoFont = o.serifFont;
+  print(sampleMap(), o);
+  const std::string pdf = test::readFile(path);
+  EXPECT_LT(pdf.size(), 100u * 1024);
+  std::size_t programs = 0;
+  for (std::size_t at = pdf.find("/Length1 "); at != std::string::npos; at = pdf.find("/Length1 ", at + 1))
+    ++programs;
+  EXPECT_EQ(programs, 1u);
+  EXPECT_NE(text().find("Wayfarer office"), std::string::npos);
+  EXPECT_NE(text().find("body line one"), std::string::npos);
 }
 
 struct TitleCase {

@@ -24,6 +24,7 @@ class FaceTest : public testing::Test {
     Writer w;
     for (int i = 0; i < 5; ++i) w.reserve();
     face.type0Obj = 1, face.cidObj = 2, face.descObj = 3, face.fileObj = 4, face.cmapObj = 5;
+    if (face.file.isOpen()) face.subset();
     face.write(w);
     return w.out;
   }
@@ -54,8 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadFailure{"Empty", "", "cannot read font: "},
                     LoadFailure{"NotAFont", "this is not a font file", "not a usable font: "},
                     LoadFailure{"BrokenCollection", std::string("ttcf\0\1\0\0garbage", 15),
-                                "cannot take a font out of the collection: "}),
+                                "not a usable font: "},
+                    // FreeType reads a web font, HarfBuzz does not: every
+                    // character would be a box.
+                    LoadFailure{"Woff", test::woffOf(test::readFile(test::serifFont)),
+                                "not a usable font: "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaceTest, FolderIsUnreadable) {
+  test::TempDir dir;
+  std::string err;
+  EXPECT_FALSE(face.load(library, dir.path.string(), "F1", "VelkuSerif", err));
+  EXPECT_EQ(err, "cannot read font: " + dir.path.string());
+}
 
 TEST_F(FaceTest, EmptyPathIsUnreadable) {
   std::string err;
@@ -179,10 +191,13 @@ TEST_F(FaceTest, TrueTypeIsWrittenAsCidFontType2) {
   load(test::serifFont);
   face.shape("A");
   const std::string out = written();
-  EXPECT_EQ(out.find("1 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /VelkuSerif /Encoding "
+  const std::string name = face.baseName();
+  ASSERT_EQ(name.size(), 7u + 10u);
+  EXPECT_EQ(name.substr(6), "+VelkuSerif");
+  EXPECT_EQ(out.find("1 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding "
                      "/Identity-H /DescendantFonts [ 2 0 R ] /ToUnicode 5 0 R >>\nendobj\n"),
             0u);
-  EXPECT_NE(out.find("2 0 obj\n<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VelkuSerif "
+  EXPECT_NE(out.find("2 0 obj\n<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " "
                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
                      "/FontDescriptor 3 0 R /DW 600 /W [ "),
             std::string::npos);
@@ -202,7 +217,7 @@ TEST_F(FaceTest, CffIsWrittenAsCidFontType0) {
   face.psName = "VelkuMono";
   EXPECT_TRUE(face.isCff());
   const std::string out = written();
-  EXPECT_NE(out.find("/Subtype /CIDFontType0 /BaseFont /VelkuMono "), std::string::npos);
+  EXPECT_NE(out.find("/Subtype /CIDFontType0 /BaseFont /" + face.baseName() + " "), std::string::npos);
   EXPECT_EQ(out.find("/CIDToGIDMap"), std::string::npos);
   EXPECT_NE(out.find("/FontFile3 4 0 R"), std::string::npos);
   EXPECT_NE(out.find("4 0 obj\n<< /Subtype /OpenType /Length 27 >>\nstream\nOTTO"), std::string::npos);
@@ -215,9 +230,10 @@ TEST_F(FaceTest, CollectionIsEmbeddedAsItsFirstFace) {
   const std::string path = dir.file("serif.ttc");
   test::writeFile(path, test::collectionOf(test::readFile(test::serifFont)));
   load(path);
+  const PdfRun fromCollection = face.shape("Wayfarer office AV");
+  face.subset();
   EXPECT_NE(face.bytes.substr(0, 4), "ttcf");
   EXPECT_FALSE(face.isCff());
-  const PdfRun fromCollection = face.shape("Wayfarer office AV");
 
   Face plain;
   std::string err;
@@ -225,8 +241,49 @@ TEST_F(FaceTest, CollectionIsEmbeddedAsItsFirstFace) {
   const PdfRun fromFont = plain.shape("Wayfarer office AV");
   EXPECT_EQ(fromCollection.tj, fromFont.tj);
   EXPECT_EQ(fromCollection.width, fromFont.width);
-  EXPECT_EQ(face.ftFace->num_glyphs, plain.ftFace->num_glyphs);
   plain.release();
+}
+
+// The subset keeps every glyph used at its own number, and drops the rest.
+TEST_F(FaceTest, SubsetKeepsTheGlyphsUsedAtTheirNumbers) {
+  load(test::serifFont);
+  face.shape("Wayfarer");
+  face.subset();
+  const std::string whole = test::readFile(test::serifFont);
+  EXPECT_LT(face.bytes.size(), whole.size() / 10);
+  FT_Face sub = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(face.bytes.data()),
+                               static_cast<FT_Long>(face.bytes.size()), 0, &sub), 0);
+  for (const auto& [glyph, width] : face.widths) {
+    EXPECT_EQ(FT_Load_Glyph(sub, glyph, FT_LOAD_NO_SCALE), 0) << glyph;
+    EXPECT_GT(sub->glyph->outline.n_points, 0) << glyph;
+    EXPECT_EQ(FT_Load_Glyph(face.file.ft, glyph, FT_LOAD_NO_SCALE), 0);
+  }
+  const FT_UInt z = FT_Get_Char_Index(face.file.ft, 'z');  // not used
+  ASSERT_EQ(FT_Load_Glyph(sub, z, FT_LOAD_NO_SCALE), 0);
+  EXPECT_EQ(sub->glyph->outline.n_points, 0);
+  FT_Done_Face(sub);
+}
+
+// What copying gives back: clusters that are not one glyph for one
+// character carry their text in a span of their own.
+TEST_F(FaceTest, ClustersNotOneToOneCarryTheirText) {
+  load(test::serifFont);
+  const PdfRun plain = face.shape("plain");
+  ASSERT_EQ(plain.pieces.size(), 1u);
+  EXPECT_EQ(plain.pieces[0].actualText, "");
+  EXPECT_EQ(plain.pieces[0].tj, plain.tj);
+  const PdfRun lig = face.shape("office");
+  std::vector<std::string> spans;
+  for (const PdfPiece& p : lig.pieces)
+    if (!p.actualText.empty()) spans.push_back(p.actualText);
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_TRUE(spans[0] == "FEFF006600660069" || spans[0] == "FEFF00660066" || spans[0] == "FEFF00660069")
+      << spans[0];
+  EXPECT_EQ(lig.tj, "");
+  const PdfRun marks = face.shape("e\xCC\x81\xCC\xA3");  // e, acute, dot below
+  ASSERT_FALSE(marks.pieces.empty());
+  EXPECT_EQ(marks.pieces[0].actualText, "FEFF006503010323");
 }
 
 }  // namespace

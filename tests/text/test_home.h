@@ -23,6 +23,8 @@ inline const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.
 inline const std::string kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 inline const std::string kRunic = "/usr/share/fonts/truetype/noto/NotoSansRunic-Regular.ttf";
 inline const std::string kLatinOnly = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+// Colour bitmaps only (fonts-noto-color-emoji).
+inline const std::string kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 // A variable font with a 'wght' axis (fonts-inter-variable), when installed.
 inline const std::string kVariable = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 

@@ -127,18 +127,60 @@ const LoadFailure kLoadFailures[] = {
     {"Folder", "fonts.d", nullptr, 12, "cannot read font: ", Standing::Folder},
     {"Pipe", "font.fifo", nullptr, 12, "cannot read font: ", Standing::Pipe},
     {"NotAFont", "notes.ttf", "these are notes, not glyphs\n", 12, "not a usable font: "},
-    {"SizeTheFontLacks", "fixed.bdf", kBitmapFont, 11.5f, "font does not support 12px"},
+    // FreeType reads a BDF font, HarfBuzz cannot shape with it: every
+    // character would come out as glyph 0.
+    {"FormatHarfBuzzCannotShape", "fixed.bdf", kBitmapFont, 11.5f, "not a usable font: "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineLoadFailure, ::testing::ValuesIn(kLoadFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Engine, BitmapFontLoadsAtItsOwnSize) {
-  load(FaceSlot::Ui, test::writeTemp("fixed.bdf", kBitmapFont), 10);
-  EXPECT_NE(index(FaceSlot::Ui, 'A'), 0u);
-  const GlyphImage* g = text.glyph(FaceSlot::Ui, index(FaceSlot::Ui, 'A'), 0);
+// A face of colour bitmaps only loads at its nearest size and its glyphs
+// come out scaled to the size asked for, in colour.
+TEST_F(Engine, ColourBitmapFaceIsScaledToTheSize) {
+  if (!test::exists(test::kEmoji)) GTEST_SKIP() << "no colour emoji font installed";
+  load(FaceSlot::Ui, test::kEmoji, 20);
+  const uint32_t smile = index(FaceSlot::Ui, 0x1F600);
+  ASSERT_NE(smile, 0u);
+  const GlyphImage* g = text.glyph(FaceSlot::Ui, smile, 0);
   ASSERT_NE(g, nullptr);
   EXPECT_FALSE(g->blank);
+  EXPECT_TRUE(g->color);
+  EXPECT_LE(g->width, 30);
+  EXPECT_GE(g->width, 16);
+}
+
+// Characters the slot's face lacks are shaped in a fallback face; the
+// glyphs say which, and their pictures come from it.
+TEST_F(Engine, MissingCharactersComeFromAFallbackFace) {
+  load(FaceSlot::Title, kSerif, 20);
+  const ShapedLine& line = text.shape(FaceSlot::Title, "ab \u4E2D\u6587 cd");
+  ASSERT_EQ(line.glyphs.size(), 8u);
+  for (size_t i : {0u, 1u, 2u, 5u, 6u, 7u}) EXPECT_EQ(line.glyphs[i].face, 0) << i;
+  EXPECT_NE(line.glyphs[3].face, 0);
+  EXPECT_EQ(line.glyphs[3].face, line.glyphs[4].face);
+  EXPECT_NE(line.glyphs[3].glyph, 0u);
+  EXPECT_NE(line.glyphs[3].glyph, line.glyphs[4].glyph);
+  const GlyphImage* g = text.glyph(FaceSlot::Title, line.glyphs[3].glyph, 0, line.glyphs[3].face);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->blank);
+  EXPECT_GT(g->width, 10);
+  for (size_t i = 0; i + 1 < line.penX.size(); ++i) EXPECT_LT(line.penX[i], line.penX[i + 1]);
+}
+
+// Text written right to left is laid out from the right: the first
+// character's glyph comes last in drawing order.
+TEST_F(Engine, RightToLeftTextIsInDrawingOrder) {
+  load(FaceSlot::Title, kSerif, 20);
+  const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";  // shalom
+  const ShapedLine& line = text.shape(FaceSlot::Title, hebrew);
+  ASSERT_EQ(line.glyphs.size(), 4u);
+  EXPECT_EQ(line.glyphs.front().cluster, 6u);
+  EXPECT_EQ(line.glyphs.back().cluster, 0u);
+  const ShapedLine& mixed = text.shape(FaceSlot::Title, "go " + hebrew + " now");
+  ASSERT_GE(mixed.glyphs.size(), 3u);
+  EXPECT_EQ(mixed.glyphs[0].cluster, 0u);  // "go" still starts at the left
+  EXPECT_EQ(mixed.glyphs[1].cluster, 1u);
 }
 
 TEST_F(Engine, PixelSizesRoundWithASixPixelFloor) {

@@ -1,0 +1,157 @@
+#include "text/runs.h"
+
+#include <fribidi.h>
+#include <hb.h>
+#include <unigbrk.h>
+
+#include <algorithm>
+
+namespace velku {
+
+char32_t nextChar(std::string_view text, std::size_t& i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  int extra = 0;
+  char32_t cp = lead;
+  if (lead < 0x80) {
+    ++i;
+    return cp;
+  }
+  if (lead >= 0xC2 && lead < 0xE0) {
+    extra = 1, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    extra = 2, cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    extra = 3, cp = lead & 0x07;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  i += static_cast<std::size_t>(extra) + 1;
+  return cp;
+}
+
+std::vector<std::size_t> graphemeEnds(std::string_view text) {
+  std::vector<std::size_t> ends;
+  if (text.empty()) return ends;
+  std::vector<char> breaks(text.size());
+  u8_grapheme_breaks(reinterpret_cast<const uint8_t*>(text.data()), text.size(), breaks.data());
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (breaks[i]) ends.push_back(i);
+  ends.push_back(text.size());
+  return ends;
+}
+
+namespace {
+
+// Characters below the Hebrew block are never written right to left and
+// need no bidirectional analysis.
+constexpr char32_t kFirstRtlBlock = 0x590;
+
+bool realScript(hb_script_t s) {
+  return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+}
+
+// Reverses every stretch of runs at level or above, from the highest level
+// down to the lowest odd one (rule L2 of the bidirectional algorithm).
+void reorder(std::vector<TextRun>& runs, std::vector<int>& levels) {
+  if (runs.empty()) return;
+  const int highest = *std::max_element(levels.begin(), levels.end());
+  int lowestOdd = highest + 1;
+  for (int l : levels)
+    if (l % 2) lowestOdd = std::min(lowestOdd, l);
+  for (int level = highest; level >= lowestOdd; --level) {
+    for (std::size_t i = 0; i < runs.size();) {
+      if (levels[i] < level) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < runs.size() && levels[j] >= level) ++j;
+      std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
+      std::reverse(levels.begin() + static_cast<long>(i), levels.begin() + static_cast<long>(j));
+      i = j;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf) {
+  std::vector<TextRun> runs;
+  if (line.empty()) return runs;
+  std::vector<char32_t> cps;
+  std::vector<std::uint32_t> at;  // byte offset of each character
+  bool simple = true;
+  for (std::size_t i = 0; i < line.size();) {
+    at.push_back(static_cast<std::uint32_t>(i));
+    const char32_t cp = nextChar(line, i);
+    cps.push_back(cp);
+    if (simple && (cp >= kFirstRtlBlock || faceOf(cp) != 0)) simple = false;
+  }
+  if (simple) return {TextRun{0, static_cast<std::uint32_t>(line.size()), 0, false}};
+  const auto n = static_cast<FriBidiStrIndex>(cps.size());
+
+  // Levels by the bidirectional algorithm, the paragraph's direction taken
+  // from its first strong character.
+  std::vector<FriBidiChar> chars(cps.begin(), cps.end());
+  std::vector<FriBidiCharType> types(cps.size());
+  std::vector<FriBidiBracketType> brackets(cps.size());
+  std::vector<FriBidiLevel> levels(cps.size(), 0);
+  fribidi_get_bidi_types(chars.data(), n, types.data());
+  fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()))
+    std::fill(levels.begin(), levels.end(), 0);
+
+  // Faces by grapheme cluster: a cluster is drawn in the face of its first
+  // character, so marks and selectors stay with what they belong to.
+  std::vector<int> faces(cps.size(), 0);
+  std::vector<bool> clusterStart(cps.size(), false);
+  {
+    std::vector<char> breaks(line.size());
+    u8_grapheme_breaks(reinterpret_cast<const uint8_t*>(line.data()), line.size(), breaks.data());
+    int face = 0;
+    for (std::size_t k = 0; k < cps.size(); ++k) {
+      if (k == 0 || breaks[at[k]]) {
+        clusterStart[k] = true;
+        face = faceOf(cps[k]);
+      }
+      faces[k] = face;
+    }
+  }
+
+  // Scripts: characters common to all scripts (spaces, digits, most
+  // punctuation) go with the run they are in; a letter of another script
+  // starts a new one.
+  hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
+  std::vector<int> runLevels;
+  std::size_t start = 0;
+  hb_script_t runScript = HB_SCRIPT_COMMON;
+  for (std::size_t k = 0; k <= cps.size(); ++k) {
+    const hb_script_t script = k < cps.size() ? hb_unicode_script(ufuncs, cps[k]) : HB_SCRIPT_COMMON;
+    const bool otherScript = realScript(script) && realScript(runScript) && script != runScript;
+    const bool cut = k == cps.size() ||
+                     (k > start && (levels[k] != levels[start] ||
+                                    (clusterStart[k] && (faces[k] != faces[start] || otherScript))));
+    if (cut) {
+      const std::uint32_t end = k == cps.size() ? static_cast<std::uint32_t>(line.size()) : at[k];
+      runs.push_back(TextRun{at[start], end, faces[start], (levels[start] & 1) != 0});
+      runLevels.push_back(levels[start]);
+      start = k;
+      runScript = HB_SCRIPT_COMMON;
+    }
+    if (realScript(script) && !realScript(runScript)) runScript = script;
+  }
+  reorder(runs, runLevels);
+  return runs;
+}
+
+}  // namespace velku

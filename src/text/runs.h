@@ -1,0 +1,35 @@
+// Cutting one line of text into the pieces that are shaped apart: runs of
+// one direction (the Unicode bidirectional algorithm), one script and one
+// face (the configured one, or a fallback that has the characters), in the
+// order they are drawn from left to right. The canvas and the printer cut
+// lines the same way.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace velku {
+
+struct TextRun {
+  std::uint32_t start = 0, end = 0;  // byte range in the line
+  int face = 0;                      // 0: the configured face; else what faceOf gave
+  bool rtl = false;                  // shaped right to left
+};
+
+// faceOf tells for one character which face draws it (0 for the configured
+// one). A line in one face with nothing written right to left is one run.
+// Characters that join the one before them (combining marks, variation
+// selectors, joiners) take its face.
+std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf);
+
+// Byte offsets after each grapheme cluster of text (what a reader sees as
+// one character), in order; the last is text.size(). Empty for empty text.
+std::vector<std::size_t> graphemeEnds(std::string_view text);
+
+// One character of UTF-8 at text[i]: the code point, and i moved past it.
+// A byte that starts no valid sequence reads as U+FFFD and is passed alone.
+char32_t nextChar(std::string_view text, std::size_t& i);
+
+}  // namespace velku

@@ -1,0 +1,77 @@
+#include "text/runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velku {
+namespace {
+
+// Faces by character: CJK ideographs in face 2, emoji in face 3, the rest
+// in the configured face.
+int faceOf(char32_t c) {
+  if (c >= 0x4E00 && c <= 0x9FFF) return 2;
+  if (c >= 0x1F300 && c <= 0x1FAFF) return 3;
+  return 0;
+}
+
+// A run as "text" and its face, with "<" for one set right to left.
+std::vector<std::string> describe(const std::string& line) {
+  std::vector<std::string> out;
+  for (const TextRun& r : splitRuns(line, faceOf))
+    out.push_back(line.substr(r.start, r.end - r.start) + "/" + std::to_string(r.face) +
+                  (r.rtl ? "<" : ""));
+  return out;
+}
+
+struct RunCase {
+  const char* name;
+  std::string line;
+  std::vector<std::string> runs;  // in drawing order, left to right
+};
+
+class Runs : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Runs, CutByFaceScriptAndDirection) { EXPECT_EQ(describe(GetParam().line), GetParam().runs); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Runs,
+    testing::Values(
+        RunCase{"Latin", "Wayfarer office, AV 12", {"Wayfarer office, AV 12/0"}},
+        RunCase{"Empty", "", {}},
+        RunCase{"FallbackInTheMiddle", "ab \u4E2D\u6587 cd", {"ab /0", "\u4E2D\u6587/2", " cd/0"}},
+        RunCase{"Hebrew", "\u05E9\u05DC\u05D5\u05DD", {"\u05E9\u05DC\u05D5\u05DD/0<"}},
+        // Left-to-right paragraph: the Hebrew word keeps its place.
+        RunCase{"HebrewInLatin", "go \u05E9\u05DC\u05D5\u05DD now",
+                {"go /0", "\u05E9\u05DC\u05D5\u05DD/0<", " now/0"}},
+        // Right-to-left paragraph (its first strong letter): the Latin word
+        // goes to the left of it.
+        RunCase{"LatinInHebrew", "\u05E9\u05DC\u05D5\u05DD now",
+                {"now/0", "\u05E9\u05DC\u05D5\u05DD /0<"}},
+        // A variation selector stays with the emoji it belongs to.
+        RunCase{"EmojiWithSelector", "\U0001F600\uFE0F ok", {"\U0001F600\uFE0F/3", " ok/0"}},
+        // Combining marks stay in their letter's face and run.
+        RunCase{"CombiningMarks", "e\u0301\u0323x", {"e\u0301\u0323x/0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Graphemes, ClustersAreWhatReadsAsOneCharacter) {
+  EXPECT_EQ(graphemeEnds(""), std::vector<std::size_t>{});
+  EXPECT_EQ(graphemeEnds("ab"), (std::vector<std::size_t>{1, 2}));
+  // e with two combining marks, then x
+  EXPECT_EQ(graphemeEnds("e\u0301\u0323x"), (std::vector<std::size_t>{5, 6}));
+  // a flag is two regional indicators; an emoji with its selector is one
+  EXPECT_EQ(graphemeEnds("\U0001F1EB\U0001F1EE\u2714\uFE0F"), (std::vector<std::size_t>{8, 14}));
+  // Hangul syllable from jamo, then a Devanagari letter with its vowel sign
+  EXPECT_EQ(graphemeEnds("\u1100\u1161\u0915\u093F"), (std::vector<std::size_t>{6, 12}));
+}
+
+TEST(Utf8, NextCharReadsSequencesAndReplacesBrokenOnes) {
+  const std::string text = "A\u00E9\u20AC\U0001F600\xC3" "B\xFF";
+  std::vector<char32_t> got;
+  for (std::size_t i = 0; i < text.size();) got.push_back(nextChar(text, i));
+  EXPECT_EQ(got, (std::vector<char32_t>{'A', 0xE9, 0x20AC, 0x1F600, 0xFFFD, 'B', 0xFFFD}));
+}
+
+}  // namespace
+}  // namespace velku
