@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -75,6 +76,8 @@ int fallbackFor(char32_t cp) {
   if (!fb.started) {
     fb.started = true;
     fb.failed = !FcInit();
+    // What FcInit keeps for the process goes at exit, as leak checkers expect.
+    if (!fb.failed) std::atexit(FcFini);
   }
   const int found = fb.failed ? -1 : search(fb, cp);
   fb.chosen.emplace(cp, found);
