@@ -182,21 +182,23 @@ void BM_Step10000(benchmark::State& state) {
   state.counters["kept_texts_per_step"] = heldTexts(app) / double(app.undoStack.size());
 }
 
-// Undo and redo of one step on the 10000-node map: each reads the whole text
-// back and lays every node out again.
-void BM_UndoRedo10000(benchmark::State& state) {
+// Undo and redo of one step (a move of the middle node): each reads the
+// whole text back and lays every node out again.
+void undoRedo(benchmark::State& state, Map map) {
   App& app = *startApp();
   app.resetMapState();
-  app.map = makeMap(10000);
+  app.map = std::move(map);
   app.refreshHeights();
   app.beginStep(false);
-  app.map.nodes[5000].x += 1;
+  app.map.nodes[app.map.nodes.size() / 2].x += 1;
   app.endStep("move", false);
   for (auto _ : state) {
     app.doUndo();
     app.doRedo();
   }
 }
+
+void BM_UndoRedo10000(benchmark::State& state) { undoRedo(state, makeMap(10000)); }
 
 // Every node of the 10000-node map selected, then deleted (as Ctrl+A and
 // Delete would), and collapsed: the bulk actions on a large selection.
@@ -273,19 +275,7 @@ void BM_Step100000(benchmark::State& state) {
   state.counters["steps"] = double(app.undoStack.size());
 }
 
-void BM_UndoRedo100000(benchmark::State& state) {
-  App& app = *startApp();
-  app.resetMapState();
-  app.map = makeOutlineMap(100000);
-  app.refreshHeights();
-  app.beginStep(false);
-  app.map.nodes[50000].x += 1;
-  app.endStep("move", false);
-  for (auto _ : state) {
-    app.doUndo();
-    app.doRedo();
-  }
-}
+void BM_UndoRedo100000(benchmark::State& state) { undoRedo(state, makeOutlineMap(100000)); }
 
 std::uint64_t residentBytes();
 

@@ -66,27 +66,21 @@ void shell(benchmark::State& state, const std::string& command) {
   if (std::system(command.c_str()) != 0) state.SkipWithError(command.c_str());
 }
 
-void BM_Load(benchmark::State& state) {
-  theMap();
-  for (auto _ : state) {
-    velku::Map m;
-    std::string err;
-    if (!m.load(kFile, err)) state.SkipWithError(err.c_str());
-    benchmark::DoNotOptimize(m.docs.data());
-  }
-}
-
-void BM_LoadAndReadEveryDocument(benchmark::State& state) {
+// Opens the map, and with everything reads every document too.
+void load(benchmark::State& state, bool everything) {
   theMap();
   for (auto _ : state) {
     velku::Map m;
     std::string err;
     if (!m.load(kFile, err)) state.SkipWithError(err.c_str());
     for (const velku::Doc& d : m.docs)
-      if (!d.bytes.fetch(err)) state.SkipWithError(err.c_str());
+      if (everything && !d.bytes.fetch(err)) state.SkipWithError(err.c_str());
     benchmark::DoNotOptimize(m.docs.data());
   }
 }
+
+void BM_Load(benchmark::State& state) { load(state, false); }
+void BM_LoadAndReadEveryDocument(benchmark::State& state) { load(state, true); }
 
 void BM_CatToDevNull(benchmark::State& state) {
   theMap();

@@ -148,6 +148,24 @@ float referencePlace(Map& m, NodeId id, float x, float y, float gapX, float gapY
   return block;
 }
 
+// A node with a random place and size (with fractions), collapsed with the
+// given chance.
+NodeId addRandomNode(Map& m, std::mt19937& rng, float collapsedChance) {
+  std::uniform_real_distribution<float> unit(0, 1);
+  const NodeId id = m.add(unit(rng) * 2000 - 1000, unit(rng) * 2000 - 1000, "", 60 + unit(rng) * 300);
+  m.find(id)->h = 20 + unit(rng) * 140;
+  m.find(id)->collapsed = unit(rng) < collapsedChance;
+  return id;
+}
+
+bool samePlaces(const Map& a, const Map& b) {
+  for (std::size_t i = 0; i < a.nodes.size(); ++i)
+    if (std::memcmp(&a.nodes[i].x, &b.nodes[i].x, sizeof(float)) != 0 ||
+        std::memcmp(&a.nodes[i].y, &b.nodes[i].y, sizeof(float)) != 0)
+      return false;
+  return true;
+}
+
 // A random tree of up to 60 nodes: every node but the first hangs under an
 // earlier one, sizes and places have fractions, a few nodes are collapsed
 // and a few children are linked twice from their parent.
@@ -156,9 +174,7 @@ Map randomTree(std::mt19937& rng) {
   Map m;
   const int count = 2 + static_cast<int>(rng() % 59);
   for (int i = 0; i < count; ++i) {
-    NodeId id = m.add(unit(rng) * 2000 - 1000, unit(rng) * 2000 - 1000, "", 60 + unit(rng) * 300);
-    m.find(id)->h = 20 + unit(rng) * 140;
-    m.find(id)->collapsed = unit(rng) < 0.05f;
+    const NodeId id = addRandomNode(m, rng, 0.05f);
     if (i > 0) m.edges.push_back(Edge{m.nodes[rng() % i].id, id, "", true, false});
     if (i > 0 && unit(rng) < 0.01f) m.edges.push_back(m.edges.back());  // linked twice
   }
@@ -176,11 +192,7 @@ TEST(Tidy, AgreesBitForBitWithTheStepByStepLayoutOnRandomTrees) {
     std::vector<NodeId> visited;
     referencePlace(expected, 1, expected.nodes[0].x, expected.nodes[0].y, gapX, gapY, visited);
     tidy(m, 1, gapX, gapY);
-    bool same = true;
-    for (std::size_t i = 0; i < m.nodes.size(); ++i)
-      same = same && std::memcmp(&m.nodes[i].x, &expected.nodes[i].x, sizeof(float)) == 0 &&
-             std::memcmp(&m.nodes[i].y, &expected.nodes[i].y, sizeof(float)) == 0;
-    differing += !same;
+    differing += !samePlaces(m, expected);
   }
   EXPECT_EQ(differing, 0) << "of 3000 trees";
 }
@@ -193,9 +205,7 @@ Map randomGraph(std::mt19937& rng) {
   Map m;
   const int count = 2 + static_cast<int>(rng() % 79);
   for (int i = 0; i < count; ++i) {
-    NodeId id = m.add(unit(rng) * 2000 - 1000, unit(rng) * 2000 - 1000, "", 60 + unit(rng) * 300);
-    m.find(id)->h = 20 + unit(rng) * 140;
-    m.find(id)->collapsed = unit(rng) < 0.08f;
+    const NodeId id = addRandomNode(m, rng, 0.08f);
     if (i > 0 && unit(rng) < 0.75f) m.edges.push_back(Edge{m.nodes[rng() % i].id, id, "", true, false});
   }
   const int extra = static_cast<int>(rng() % (count / 4 + 1));
@@ -203,14 +213,6 @@ Map randomGraph(std::mt19937& rng) {
     m.edges.push_back(Edge{m.nodes[rng() % count].id, m.nodes[rng() % count].id, "", true, false});
   if (rng() % 3 == 0) m.edges.push_back(Edge{m.nodes[0].id, 9999, "", true, false});
   return m;
-}
-
-bool samePlaces(const Map& a, const Map& b) {
-  for (std::size_t i = 0; i < a.nodes.size(); ++i)
-    if (std::memcmp(&a.nodes[i].x, &b.nodes[i].x, sizeof(float)) != 0 ||
-        std::memcmp(&a.nodes[i].y, &b.nodes[i].y, sizeof(float)) != 0)
-      return false;
-  return true;
 }
 
 // Tidying many roots at once shares one link graph between the runs; every
