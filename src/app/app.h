@@ -168,6 +168,7 @@ class App {
   std::vector<SDL_FPoint> linePixels;  // and its pixels
   std::vector<SDL_FRect> roundRows; // scratch of fillRound
   std::unordered_map<NodeId, Layout> layouts;  // wrapped text per node
+  std::string layoutShaping;        // the title and body faces the layouts were made with
   std::vector<RuneParticle> runeGlyphs;        // the startup mark's field
   bool runesRunic = false;          // the field is true runes
   size_t runeCount = 0;             // glyphs in the rune set

@@ -76,7 +76,11 @@ bool App::initFonts(std::string& err) {
             runeGlyphs.empty() ? size_t{0} : runeCount);
   }
   text.setFeatures(cfg.features);
-  layouts.clear();
+  // Layouts depend only on how titles and bodies are shaped; when the faces
+  // came back the same (a map opened at the zoom it had), they still hold.
+  std::string shaping = text.shapingKey(FaceSlot::Title) + '\x02' + text.shapingKey(FaceSlot::Body);
+  if (shaping != layoutShaping) layouts.clear();
+  layoutShaping = std::move(shaping);
   return true;
 }
 

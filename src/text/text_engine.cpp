@@ -50,6 +50,7 @@ struct FaceData {
   // the file would not load).
   std::unordered_map<int, std::unique_ptr<FaceData>> fallbacks;
   std::bitset<128> ascii;  // the ASCII characters the face has
+  std::string source;      // file, pixels per em and weight it was loaded with; empty when none
 };
 
 struct TextEngine::Impl {
@@ -62,6 +63,9 @@ struct TextEngine::Impl {
   std::vector<uint8_t> staging;
   std::array<uint8_t, 256> gammaTable{};
   std::vector<hb_feature_t> features;
+  std::string featureText;      // as setFeatures was given it
+  std::string copy;             // shaping's scratch text
+  ShapedLine once;              // what shapeOnce returned last
   int atlasSide = kAtlasStart;  // the atlas is atlasSide pixels square
   int atlasMax = kAtlasLimit;   // largest side the renderer takes, up to the limit
   bool frameStartedEmpty = true;  // nothing was in the atlas when this frame began
@@ -94,6 +98,7 @@ void emptyFace(FaceData& f) {
   f.lines.clear();
   f.fallbacks.clear();
   f.bitmapScale = 1;
+  f.source.clear();
 }
 
 // The pixel size FreeType is asked for: rounded, at least 6, and never a
@@ -194,14 +199,9 @@ void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
   bool plain = true;
   for (char c : text)
     if (!(plain = static_cast<unsigned char>(c) < 128 && main.ascii[static_cast<unsigned char>(c)])) break;
-  std::vector<TextRun> runs =
-      plain ? std::vector<TextRun>{{0, uint32_t(text.size()), 0, false}} : splitRuns(text, [&](char32_t cp) {
-        if (FT_Get_Char_Index(main.file.ft, cp)) return 0;
-        const int id = fallbackFor(cp);
-        return id >= 0 ? id + 1 : 0;
-      });
+  line.oneRun = plain;
   float pen = 0;
-  for (const TextRun& run : runs) {
+  auto shapeRun = [&](const TextRun& run) {
     int number = run.face;
     FaceData* face = number ? fallbackFace(lib, main, number) : &main;
     if (!face) face = &main, number = 0;
@@ -217,29 +217,44 @@ void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
     for (unsigned i = 0; i < n; ++i) {
       line.penX.push_back(pen);
       line.glyphs.push_back({info[i].codepoint, pos[i].x_offset / 64.f, pos[i].y_offset / 64.f,
-                             info[i].cluster, uint16_t(number)});
+                             info[i].cluster, uint16_t(number),
+                             !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK)});
       bool isTab = hadTab && info[i].cluster < original.size() && original[info[i].cluster] == '\t';
       pen += pos[i].x_advance / 64.f * (isTab ? 4 : 1);
     }
+  };
+  if (plain) {
+    shapeRun({0, uint32_t(text.size()), 0, false});
+  } else {
+    for (const TextRun& run : splitRuns(text, [&](char32_t cp) {
+           if (FT_Get_Char_Index(main.file.ft, cp)) return 0;
+           const int id = fallbackFor(cp);
+           return id >= 0 ? id + 1 : 0;
+         }))
+      shapeRun(run);
   }
   line.penX.push_back(pen);
 }
 
-ShapedLine shapeText(hb_buffer_t* buf, FT_Library lib, FaceData& main,
-                     const std::vector<hb_feature_t>& features, std::string_view text) {
-  ShapedLine line;
+// Shapes text into line, whose earlier content goes (its storage is kept);
+// copy is scratch room for the text with its tabs made spaces.
+void shapeText(hb_buffer_t* buf, FT_Library lib, FaceData& main,
+               const std::vector<hb_feature_t>& features, std::string_view text, std::string& copy,
+               ShapedLine& line) {
+  line.glyphs.clear();
+  line.penX.clear();
+  line.oneRun = false;
   if (text.empty()) {
     line.penX.push_back(0);
-    return line;
+    return;
   }
-  std::string copy(text);
+  copy.assign(text);
   bool hadTab = false;
   for (char& c : copy)
     if (c == '\t') c = ' ', hadTab = true;
   line.glyphs.reserve(copy.size());
   line.penX.reserve(copy.size() + 1);
   shapeRuns(buf, lib, main, features, copy, text, hadTab, line);
-  return line;
 }
 
 // ---- [glyphs]
@@ -339,7 +354,13 @@ bool TextEngine::loadFace(FaceSlot slot, const std::string& path, float pixelSiz
   }
   applyWeight(impl->library, f, weight);
   metrics[int(slot)] = readMetrics(f.file.ft);
+  f.source = path + '\x01' + std::to_string(ppem) + '\x01' + std::to_string(weight);
   return true;
+}
+
+std::string TextEngine::shapingKey(FaceSlot slot) const {
+  if (!impl || impl->faces[int(slot)].source.empty()) return {};
+  return impl->faces[int(slot)].source + '\x01' + impl->featureText;
 }
 
 bool TextEngine::faceLoaded(FaceSlot slot) const { return metrics[int(slot)].loaded; }
@@ -356,12 +377,21 @@ const ShapedLine& TextEngine::shape(FaceSlot slot, std::string_view text) {
   FaceData& f = impl->faces[int(slot)];
   if (auto it = f.lines.find(text); it != f.lines.end()) return it->second;
   if (f.lines.size() > kLineCacheMax) f.lines.clear();  // wholesale, never partial
-  ShapedLine line = shapeText(impl->buffer, impl->library, f, impl->features, text);
+  ShapedLine line;
+  shapeText(impl->buffer, impl->library, f, impl->features, text, impl->copy, line);
   return f.lines.emplace(std::string(text), std::move(line)).first->second;
+}
+
+const ShapedLine& TextEngine::shapeOnce(FaceSlot slot, std::string_view text) {
+  if (!impl || !impl->faces[int(slot)].file.font) return kEmpty;
+  shapeText(impl->buffer, impl->library, impl->faces[int(slot)], impl->features, text, impl->copy,
+            impl->once);
+  return impl->once;
 }
 
 void TextEngine::setFeatures(const std::string& text) {
   if (!impl) return;
+  impl->featureText = text;
   impl->features.clear();
   size_t start = 0;
   while (start <= text.size()) {

@@ -32,11 +32,15 @@ struct ShapedGlyph {
   float dy = 0;            // y offset in pixels, upward positive
   uint32_t cluster = 0;    // byte offset of the glyph's cluster in the text
   uint16_t face = 0;       // 0: the slot's face; else the fallback face that has the character
+  // The text may be cut where this glyph's cluster begins, and the two sides
+  // shaped apart give the same glyphs and positions (HarfBuzz's safe-to-break).
+  bool breakable = true;
 };
 
 struct ShapedLine {
   std::vector<ShapedGlyph> glyphs;  // left to right
   std::vector<float> penX;          // pen before each glyph, then the line width
+  bool oneRun = false;              // shaped as one left-to-right run in the slot's own face
 };
 
 // Width of a shaped line: the last pen position, 0 for the shared empty line.
@@ -89,11 +93,17 @@ class TextEngine {
   // written right to left is laid out right to left: glyphs are always in
   // drawing order.
   const ShapedLine& shape(FaceSlot slot, std::string_view text);
+  // The same shaped form, made without entering the cache, for text that is
+  // measured once and not drawn; valid until the next shapeOnce.
+  const ShapedLine& shapeOnce(FaceSlot slot, std::string_view text);
   // One glyph of face (ShapedGlyph::face) drawn quarter (0..3) quarter-pixels
   // right of a whole pixel; null when the slot has no such face.
   const GlyphImage* glyph(FaceSlot slot, uint32_t glyphIndex, int quarter, int face = 0);
   uint32_t glyphIndex(FaceSlot slot, uint32_t codePoint) const;
   bool faceLoaded(FaceSlot slot) const;
+  // What the slot shapes with: its file, size and weight and the features.
+  // Equal keys shape every text alike; empty when the slot has no face.
+  std::string shapingKey(FaceSlot slot) const;
 
   // Releases faces, caches and the atlas; the engine can be started again.
   // Must run before the renderer is destroyed.

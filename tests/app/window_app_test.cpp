@@ -2,9 +2,11 @@
 // zoom and fit, opening and saving, the close request, the rune field.
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "app_fixture.h"
 #include "run_program.h"
+#include "text/runs.h"
 
 namespace velku {
 namespace {
@@ -49,6 +51,92 @@ TEST_F(AppTest, WrapsAtSpacesAndNewlines) {
             (Lines{"e\u0301\u0323", "o\u0308"}));
 }
 
+// Greedy wrapping as written plainly: every candidate line, and every head
+// of a word too long for a line, shaped alone.
+std::vector<std::string> wrapShapingEachLine(App& app, FaceSlot slot, std::string_view s, float maxW) {
+  auto width = [&](std::string_view t) { return app.textWidth(slot, t); };
+  auto head = [&](const std::string& lead, std::string_view word) {
+    const std::vector<size_t> ends = graphemeEnds(word);
+    size_t fit = 0;
+    while (fit < ends.size() && width(lead + std::string(word.substr(0, ends[fit]))) <= maxW) ++fit;
+    return fit == 0 ? size_t(0) : ends[fit - 1];
+  };
+  std::vector<std::string> lines;
+  auto start = [&](std::string_view word) {
+    while (width(word) > maxW) {
+      size_t h = head("", word);
+      if (h == 0) h = graphemeEnds(word).front();
+      if (h >= word.size()) break;
+      lines.emplace_back(word.substr(0, h));
+      word.remove_prefix(h);
+    }
+    return std::string(word);
+  };
+  if (s.empty()) return lines;
+  for (size_t from = 0, to = 0; to != s.npos; from = to + 1) {
+    to = s.find('\n', from);
+    const std::string_view para = s.substr(from, to == s.npos ? s.npos : to - from);
+    std::string line;
+    size_t w0 = 0;
+    while (true) {
+      const size_t w1 = std::min(para.find(' ', w0), para.size());
+      const std::string_view word = para.substr(w0, w1 - w0);
+      if (line.empty()) {
+        line = start(word);
+      } else if (width(line + ' ' + std::string(word)) > maxW) {
+        const size_t h = width(word) > maxW ? head(line + ' ', word) : 0;
+        lines.push_back(h ? line + ' ' + std::string(word.substr(0, h)) : line);
+        line = start(word.substr(h));
+      } else {
+        line += ' ' + std::string(word);
+      }
+      if (w1 == para.size()) break;
+      w0 = w1 + 1;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Wrapping measures candidate lines from the paragraph shaped once where
+// the shaper allows it; the lines must be those of shaping each candidate.
+// Kerned pairs at word edges ("AV", "To", "f."), ligatures, words of digits
+// only (no script), tabs, doubled spaces, words too long for the line and
+// text in other scripts, with a kerning serif, a monospace face and Inter.
+TEST_F(AppTest, WrapsAsIfEveryCandidateLineWereShapedAlone) {
+  const std::vector<std::string> words = {
+      "AV", "To", "Wa", "f.", "office", "fi", "LT", "y,", "1234", "--", "(a)", "\tTab", "",
+      "Yo", "r.", "Extraordinarily", "AVAVAVAVAVAVAVAV", "\u00e9t\u00e9", "\u4e2d\u6587", "\u0645\u0631\u062d\u0628\u0627", "P.", "VA"};
+  std::mt19937 rng(7);
+  auto text = [&] {
+    std::string t;
+    const int n = 1 + int(rng() % 12);
+    for (int i = 0; i < n; ++i) {
+      if (i) t += rng() % 9 ? " " : "\n";
+      t += words[rng() % words.size()];
+    }
+    return t;
+  };
+  std::string err;
+  const std::string inter = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+  int compared = 0;
+  for (int face = 0; face < 3; ++face) {
+    FaceSlot slot = face == 1 ? FaceSlot::Body : FaceSlot::Title;
+    if (face == 2) {
+      if (!std::filesystem::exists(inter)) continue;
+      ASSERT_TRUE(app->text.loadFace(FaceSlot::Title, inter, 19, 400, err)) << err;
+    }
+    for (int i = 0; i < 400; ++i) {
+      const std::string t = text();
+      const float maxW = 8 + float(rng() % 300);
+      ASSERT_EQ(app->wrapText(slot, t, maxW), wrapShapingEachLine(*app, slot, t, maxW))
+          << "face " << face << " width " << maxW << ": " << t;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 800);
+}
+
 // ---- layouts -------------------------------------------------------------
 
 TEST_F(AppTest, LayoutHeightsFollowTextAndDocuments) {
@@ -66,6 +154,18 @@ TEST_F(AppTest, LayoutHeightsFollowTextAndDocuments) {
   app->cfg.show_bodies = false;
   EXPECT_TRUE(app->layoutOf(n).bodyLines.empty());
   app->cfg.show_bodies = true;
+}
+
+TEST_F(AppTest, LayoutsOutliveAFontReloadOnlyWhenTheFacesComeBackTheSame) {
+  NodeId id = app->map.add(0, 0, "a title long enough to take two lines", 120);
+  const float height = app->layoutOf(*app->map.find(id)).height;
+  std::string err;
+  ASSERT_TRUE(app->initFonts(err)) << err;
+  EXPECT_EQ(app->layouts.count(id), 1u);
+  app->cfg.title_size *= 2;
+  ASSERT_TRUE(app->initFonts(err)) << err;
+  EXPECT_EQ(app->layouts.count(id), 0u);
+  EXPECT_GT(app->layoutOf(*app->map.find(id)).height, height);
 }
 
 // ---- zoom and fit ----------------------------------------------------------
