@@ -182,32 +182,37 @@ TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
     m.edges.back().arrow = i % 4 != 3;
     if (i % 5 == 0) m.find(id)->accent = Accent::Gold;
   }
-  m.zoom = 0.9f, m.viewX = -60, m.viewY = -260;
-  std::string map = home.saveMap(m, "lines.vkmap");
-  std::string mine = home.dir + "/mine.png", sdls = home.dir + "/sdl.png";
-  std::vector<std::string> env = home.env("offscreen");
-  auto a = runProgram({"--shot", mine, "--do", "select 3 4", map}, home.dir, env);
-  ASSERT_EQ(a.status, 0) << a;
-  // A line method named in the hint: SDL draws the lines itself, point by
-  // point, and the canvas draws every shadow whole.
-  env.push_back("SDL_RENDER_LINE_METHOD=1");
-  auto b = runProgram({"--shot", sdls, "--do", "select 3 4", map}, home.dir, env);
-  ASSERT_EQ(b.status, 0) << b;
-  Picture pa = decode(mine), pb = decode(sdls);
-  ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
-  int differ = 0, first = -1;
-  for (size_t i = 0; i < pa.rgba.size(); i += 4)
-    if (pa.rgba.compare(i, 4, pb.rgba, i, 4) != 0) {
-      ++differ;
-      if (first < 0) first = static_cast<int>(i / 4);
-    }
-  EXPECT_EQ(differ, 0) << "first at (" << first % pa.w << ", " << first / pa.w << ")";
-  // The unlit links are there at all, in their dim colour over the background.
-  Rgb dim = over({90, 84, 73}, 158 / 255.f, kBackground);
-  int linkPixels = 0;
-  for (int y = 0; y < pa.h; ++y)
-    for (int x = 0; x < pa.w; ++x) linkPixels += near(pa.at(x, y), dim, 2);
-  EXPECT_GT(linkPixels, 300);
+  // At 0.2 the corners' arcs and short links fall to runs of single pixels,
+  // which the canvas joins into longer rectangles.
+  for (float zoom : {0.9f, 0.2f}) {
+    SCOPED_TRACE(zoom);
+    m.zoom = zoom, m.viewX = -60, m.viewY = -260;
+    std::string map = home.saveMap(m, "lines.vkmap");
+    std::string mine = home.dir + "/mine.png", sdls = home.dir + "/sdl.png";
+    std::vector<std::string> env = home.env("offscreen");
+    auto a = runProgram({"--shot", mine, "--do", "select 3 4", map}, home.dir, env);
+    ASSERT_EQ(a.status, 0) << a;
+    // A line method named in the hint: SDL draws the lines itself, point by
+    // point, and the canvas draws every shadow whole.
+    env.push_back("SDL_RENDER_LINE_METHOD=1");
+    auto b = runProgram({"--shot", sdls, "--do", "select 3 4", map}, home.dir, env);
+    ASSERT_EQ(b.status, 0) << b;
+    Picture pa = decode(mine), pb = decode(sdls);
+    ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
+    int differ = 0, first = -1;
+    for (size_t i = 0; i < pa.rgba.size(); i += 4)
+      if (pa.rgba.compare(i, 4, pb.rgba, i, 4) != 0) {
+        ++differ;
+        if (first < 0) first = static_cast<int>(i / 4);
+      }
+    EXPECT_EQ(differ, 0) << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+    // The unlit links are there at all, in their dim colour over the background.
+    Rgb dim = over({90, 84, 73}, 158 / 255.f, kBackground);
+    int linkPixels = 0;
+    for (int y = 0; y < pa.h; ++y)
+      for (int x = 0; x < pa.w; ++x) linkPixels += near(pa.at(x, y), dim, 2);
+    EXPECT_GT(linkPixels, zoom < 0.5f ? 100 : 300);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, GpuPixels,
