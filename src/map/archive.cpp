@@ -34,15 +34,10 @@ bool Map::load(const std::string& path, std::string& err, LoadReport* report) {
     err = "no map inside " + path;
     return false;
   }
-  const std::string* form = &text->data;
-  std::string fetched;
-  if (text->deferred) {
-    std::string_view bytes;
-    if (!text->deferred->fetch(bytes, err)) return false;
-    form = &fetched.assign(bytes);
-  }
+  std::string_view form = text->data;
+  if (text->deferred && !text->deferred->fetch(form, err)) return false;
   clear();
-  if (!parse(*form, err)) return false;
+  if (!parse(form, err)) return false;
   if (report) {
     report->namedDocs = 0;
     for (const Node& n : nodes) report->namedDocs += n.docs.size();

@@ -142,8 +142,7 @@ const Doc* Map::doc(const std::string& name) const {
 
 bool SharedBytes::fetch(std::string& err) const {
   std::string_view bytes;
-  if (later_ && !later_->fetch(bytes, err)) return false;
-  return true;
+  return !later_ || later_->fetch(bytes, err);
 }
 
 std::string_view SharedBytes::view() const {

@@ -200,7 +200,7 @@ struct Map {
 
   // [files]
   std::string serialize() const;
-  [[nodiscard]] bool parse(const std::string& text, std::string& err);
+  [[nodiscard]] bool parse(std::string_view text, std::string& err);
   [[nodiscard]] bool load(const std::string& path, std::string& err, LoadReport* report = nullptr);
   [[nodiscard]] bool save(const std::string& path, std::string& err);
   std::string exportOutline() const;

@@ -295,7 +295,7 @@ std::string Map::serialize() const {
 
 // [reader] -------------------------------------------------------------------
 
-bool Map::parse(const std::string& text, std::string& err) {
+bool Map::parse(std::string_view text, std::string& err) {
   nodes.clear();
   edges.clear();
   index.clear();
