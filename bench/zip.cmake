@@ -1,5 +1,3 @@
 find_package(ZLIB REQUIRED)
 add_executable(bench_zip ${CMAKE_CURRENT_LIST_DIR}/bench_zip.cpp)
 target_link_libraries(bench_zip PRIVATE velku_zip velku_test_support ZLIB::ZLIB benchmark::benchmark)
-add_executable(bench_zip_archive ${CMAKE_CURRENT_LIST_DIR}/bench_zip_archive.cpp)
-target_link_libraries(bench_zip_archive PRIVATE velku_map benchmark::benchmark)
