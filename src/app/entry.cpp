@@ -41,20 +41,38 @@ std::optional<std::string> operand(const std::vector<std::string>& args, std::si
   return std::nullopt;
 }
 
+// The batch options, each with the operands it needs and the mode that runs
+// them; an option is a batch option exactly when it is in this table.
+struct BatchOption {
+  const char* name;
+  std::size_t required;  // operands that must follow
+  const char* missing;   // what the message says is missing
+  int (*run)(const std::vector<std::string>& args, std::size_t first);
+};
+
+constexpr BatchOption kBatchOptions[] = {
+    {"--outline", 1, "a file", [](const auto& a, std::size_t f) { return outlineMode(a[f]); }},
+    {"--check", 1, "a file", [](const auto& a, std::size_t f) { return checkMode(a[f]); }},
+    {"--extract", 1, "a file",
+     [](const auto& a, std::size_t f) { return extractMode(a[f], operand(a, f + 1)); }},
+    {"--import", 1, "a file",
+     [](const auto& a, std::size_t f) { return importMode(a[f], operand(a, f + 1)); }},
+    {"--pdf", 1, "a file", [](const auto& a, std::size_t f) { return pdfMode(a[f], operand(a, f + 1)); }},
+    {"--attach", 3, "<file.vkmap> <node id> <document>",
+     [](const auto& a, std::size_t f) { return attachMode(a[f], a[f + 1], a[f + 2]); }},
+};
+
+const BatchOption* batchOption(const std::string& a) {
+  for (const BatchOption& o : kBatchOptions)
+    if (a == o.name) return &o;
+  return nullptr;
+}
+
 // Runs the batch option at args[i] with the operands after it.
 int runBatch(const std::vector<std::string>& args, std::size_t i) {
-  const std::string& opt = args[i];
-  if (opt == "--attach") {
-    if (args.size() - i - 1 < 3) return missingOperand("<file.vkmap> <node id> <document>");
-    return attachMode(args[i + 1], args[i + 2], args[i + 3]);
-  }
-  if (i + 1 >= args.size()) return missingOperand("a file");
-  const std::string& first = args[i + 1];
-  if (opt == "--outline") return outlineMode(first);
-  if (opt == "--check") return checkMode(first);
-  if (opt == "--extract") return extractMode(first, operand(args, i + 2));
-  if (opt == "--import") return importMode(first, operand(args, i + 2));
-  return pdfMode(first, operand(args, i + 2));
+  const BatchOption& o = *batchOption(args[i]);
+  if (args.size() - i - 1 < o.required) return missingOperand(o.missing);
+  return o.run(args, i + 1);
 }
 
 // A batch mode's status, with what no mode handles itself: running out of
@@ -76,11 +94,6 @@ int runBatchSafely(const std::vector<std::string>& args, std::size_t i) {
   return status;
 }
 
-bool isBatchOption(const std::string& a) {
-  return a == "--attach" || a == "--outline" || a == "--check" || a == "--pdf" || a == "--extract" ||
-         a == "--import";
-}
-
 }  // namespace
 
 std::optional<int> firstPass(const std::vector<std::string>& args) {
@@ -94,7 +107,7 @@ std::optional<int> firstPass(const std::vector<std::string>& args) {
       std::printf("velku mapper %s\n", kVersion);
       return 0;
     }
-    if (isBatchOption(a)) return runBatchSafely(args, i);
+    if (batchOption(a)) return runBatchSafely(args, i);
   }
   return std::nullopt;
 }
