@@ -18,8 +18,8 @@ namespace velku {
 enum class PlateDrawing { Culled, Everything };
 
 struct PrintJob {
-  PrintJob(const Map& m, const PdfOptions& o, Face& serif, Face& mono, std::string t)
-      : map(m), opt(o), f1(serif), f2(mono), title(std::move(t)), hidden(m.hiddenMask()) {}
+  PrintJob(const Map& printed, const PdfOptions& o, Face& serif, Face& mono, std::string t)
+      : map(printed), opt(o), f1(serif), f2(mono), title(std::move(t)), hidden(printed.hiddenMask()) {}
 
   const Map& map;
   const PdfOptions& opt;

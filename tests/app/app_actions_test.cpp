@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NavCase{"UpTakesTheChildAbove", 0, -1, 3},
                       NavCase{"DownHasNoLinkedNodeSoTriesAll", 0, 1, 5},
                       NavCase{"LeftSkipsHiddenNodes", -1, 0, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Actions, NavigateWithoutFocusSelectsTheFirstNode) {
   node(50, 50), node(0, 0);

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"DropExactly", true, kLimit, true},
                       SizeCase{"DropOneMore", true, kLimit + 1, false},
                       SizeCase{"DropATerabyte", true, kLimit << 14, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Dialogs, ImportAddsTheOutlineAsOneStepOrAbandonsIt) {
   const std::string good = dir + "/notes.md";
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"ScriptByType", "file://DIR/run%20me.sh", "", true, false},
         LinkCase{"DesktopEntryByType", "file://DIR/x.Desktop", "", true, false},
         LinkCase{"ExecutableFile", "file://DIR/tool", "", true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Opener, AnAnsweredQuestionOpensTheLink) {
   test::writeFile(dir + "/tool", "");

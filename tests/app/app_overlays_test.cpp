@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "enter to keep, esc to drop, shift enter for a new line"},
         HintCase{"BodyEditor", true, false, true, true,
                  "shift enter to keep, esc to drop, enter for a new line"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // In a narrow window the message keeps its place at the right, the counts
 // go, and the name is cut with "..." to leave the usual gap before it.

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, RoundedCorners,
                                            Stroke{"ScaleOneOwnLines", 6, 1, true},
                                            Stroke{"ScaleTwoSdlLines", 12, 2, false},
                                            Stroke{"ScaleTwoOwnLines", 12, 2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace velku

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"GapsHuge", "tidy_gap_x = 3e38\n", "tidy_gap_x = 10000"},
         SettingsCase{"SplashPastThirtyTwoBits", "splash_ms = 99999999999\n",
                      "splash_ms = 2147483647"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The frame is fitted at zoom 2; the settings written at exit keep the
 // zoom they held, and every other line is written as the editor would.
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                   m.viewX = m.viewY = 1e38f;
                   m.zoom = 5;
                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace velku

@@ -217,7 +217,7 @@ TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, GpuPixels,
                          ::testing::Values("curved_edges = true", "curved_edges = false"),
-                         [](const auto& info) { return std::string(info.index ? "Straight" : "Curved"); });
+                         [](const auto& row) { return std::string(row.index ? "Straight" : "Curved"); });
 
 TEST(ShotMode, SmallSizesGrowTo200) {
   Home home;

@@ -529,8 +529,8 @@ TEST_F(PrintedMap, EveryScriptCopiesAsTyped) {
   std::istringstream lines(all);
   std::vector<std::string> got;
   for (std::string line; std::getline(lines, line);) got.push_back(line);
-  for (const std::string& t : titles)
-    EXPECT_NE(std::find(got.begin(), got.end(), t), got.end()) << t << " not in\n" << all;
+  for (const std::string& title : titles)
+    EXPECT_NE(std::find(got.begin(), got.end(), title), got.end()) << title << " not in\n" << all;
   std::string list;
   run("pdffonts " + quote(path), list);
   int fallbacks = 0;
@@ -614,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleCase{"Backslash", "a\\b", "(a\\\\b)"},
                     TitleCase{"Accented", "Café", "<FEFF00430061006600E9>"},
                     TitleCase{"Cyrillic", "Карта", "<FEFF041A0430044004420430>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -656,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputFolderMissing",
                     [](PdfOptions&, std::string& target) { target += ".d/x/out.pdf"; },
                     "cannot write ", "output"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PrintedMap, FailedPrintKeepsEarlierFileWhenItCannotBeReplaced) {
   // A folder standing where the file should go cannot be replaced by a file.

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // character would be a box.
                     LoadFailure{"Woff", test::woffOf(test::readFile(test::serifFont)),
                                 "not a usable font: "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FaceTest, FolderIsUnreadable) {
   test::TempDir dir;

@@ -22,8 +22,8 @@ class PdfMode : public testing::Test {
     Map map;
     map.title = "Field notes";
     map.add(0, 0, "Wayfarer office", 208);
-    std::string err;
-    ASSERT_TRUE(map.save(mapPath, err)) << err;
+    std::string why;
+    ASSERT_TRUE(map.save(mapPath, why)) << why;
   }
   void writeSettings(const std::string& extra) {
     test::writeFile(settings, "serif_font = " + test::serifFont + "\nmono_font = " +

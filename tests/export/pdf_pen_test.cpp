@@ -24,7 +24,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RgbCase{"Oxblood", {157, 52, 54, 255}, "0.62 0.2 0.21"},
                     RgbCase{"Black", {0, 0, 0, 255}, "0 0 0"},
                     RgbCase{"WhiteIgnoresAlpha", {255, 255, 255, 0}, "1 1 1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Pen, WritesPathOperators) {
   Pen pen;

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FmtCase{"Tiny", 0.00000001, "0"}, FmtCase{"Negative", -36.5, "-36.5"},
                     FmtCase{"NoExponent", 1e20, "100000000000000000000"},
                     FmtCase{"NotANumber", std::nan(""), "0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Hex4, WritesLowSixteenBitsInUppercase) {
   EXPECT_EQ(hex4(65), "0041");

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // nearest size past one block
                     BlockCase{"TwoBytesOver", 16384, 1, {65535, 2}},
                     BlockCase{"Small", 3, 2, {26}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Png, FullHdFrameIsOneIdatOf127Blocks) {
   std::vector<std::uint8_t> pixels(4u * 1920 * 1080, 1);

@@ -197,7 +197,7 @@ const LoadCase kLoadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigLoad, ::testing::ValuesIn(kLoadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PrefFile, AppendsTheNameOrStandsAlone) {
   EXPECT_EQ(prefFile("/home/u/.local/share/oskavel/velku-mapper/", kSettingsName),

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"EmojiWithSelector", "\U0001F600\uFE0F ok", {"\U0001F600\uFE0F/3", " ok/0"}},
         // Combining marks stay in their letter's face and run.
         RunCase{"CombiningMarks", "e\u0301\u0323x", {"e\u0301\u0323x/0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Graphemes, ClustersAreWhatReadsAsOneCharacter) {
   EXPECT_EQ(graphemeEnds(""), std::vector<std::size_t>{});

@@ -133,7 +133,7 @@ const LoadFailure kLoadFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineLoadFailure, ::testing::ValuesIn(kLoadFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A face of colour bitmaps only loads at its nearest size and its glyphs
 // come out scaled to the size asked for, in colour.

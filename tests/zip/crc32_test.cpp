@@ -24,7 +24,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Crc32Known,
                          testing::Values(Known{"Empty", "", 0}, Known{"OneByte", "a", 0xE8B7BE43},
                                          Known{"CheckString", "123456789", 0xCBF43926},
                                          Known{"PngIend", "IEND", 0xAE426082}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST(Crc32, AgreesWithZlibOnEveryLengthAndAlignment) {
   const std::string data = test::randomBytes(4096 + 16, 7);

@@ -72,7 +72,7 @@ std::vector<Sample> samples() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, InflateAgreesWithZlib, testing::ValuesIn(samples()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // Every match length 3..258, at short and at the longest distances, beyond
 // the first 32 KiB of output.
@@ -276,7 +276,7 @@ std::vector<Bad> badStreams() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, InflateRejects, testing::ValuesIn(badStreams()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace velku::zip

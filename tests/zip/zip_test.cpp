@@ -309,7 +309,7 @@ std::vector<Damage> damaged() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, ZipReadRejects, testing::ValuesIn(damaged()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST(ZipRead, ReadsDeflatedMembersAndDoesNotTrustTheirSize) {
   std::string s = deflatedArchive();
