@@ -14,6 +14,7 @@ packages=(
   libicu-dev libpoppler-glib-dev libbtparse-dev ccache
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
   libxss-dev libxkbcommon-dev libdbus-1-dev libgl-dev libegl-dev
+  libwayland-dev wayland-protocols libdecor-0-dev weston
   fonts-dejavu-core fonts-noto-core fonts-inter-variable libharfbuzz-bin
   fonts-wqy-microhei fonts-noto-color-emoji
   zip unzip qpdf poppler-utils pngcheck xvfb xdotool python3 zenity
@@ -38,6 +39,9 @@ install_missing_packages() {
 
 cache_dir="${VELKU_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velku-mapper}"
 sdl_prefix="$cache_dir/sdl3"
+# Video backends built in: X11 and Wayland (SDL picks Wayland where
+# WAYLAND_DISPLAY is set; SDL_VIDEO_DRIVER overrides).
+sdl_flavour="x11+wayland"
 
 system_sdl3() {
   pkg-config --exists sdl3 2>/dev/null && return 0
@@ -94,19 +98,21 @@ build_sdl3() {
     -DCMAKE_INSTALL_PREFIX="$sdl_prefix" \
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
     -DSDL_AUDIO=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_CAMERA=OFF \
-    -DSDL_WAYLAND=OFF -DSDL_VULKAN=OFF -DSDL_GPU=OFF >&2
+    -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_WAYLAND_LIBDECOR=ON \
+    -DSDL_VULKAN=OFF -DSDL_GPU=OFF >&2
   cmake --build "$work/build" -j"$(nproc)" >&2
   rm -rf "$sdl_prefix"
   cmake --install "$work/build" >&2
   # The cache only counts once the install is complete: an interrupted build
-  # leaves no marker and is redone on the next run.
-  touch "$sdl_prefix/.complete"
+  # leaves no marker and is redone on the next run. The marker names the
+  # build's flavour, so a cache from an older set-up is built again.
+  echo "$sdl_flavour" > "$sdl_prefix/.complete"
 }
 
 install_missing_packages
 if system_sdl3; then
   echo ""
 else
-  [ -f "$sdl_prefix/.complete" ] || build_sdl3
+  [ "$(cat "$sdl_prefix/.complete" 2>/dev/null)" = "$sdl_flavour" ] || build_sdl3
   echo "$sdl_prefix"
 fi

@@ -146,6 +146,8 @@ class App {
   bool flashShown = false;          // the last frame showed the message
   std::uint64_t flashShownAt = 0;   // flashAt of the message it showed
   bool framed = false;              // a frame has been drawn since the start
+  std::string frameDumpPath;        // VELKU_FRAME_DUMP: the first settled frame goes
+                                    // there as a PNG (tests compare video drivers)
   std::vector<int> boxAnswers;      // button ids that the next message boxes answer
                                     // with, without showing them (tests)
 
@@ -322,6 +324,7 @@ struct DialogRequest {
 
 // shot.cpp: the screenshot mode after the window start; the exit status.
 int shotMode(App& app, const WindowOptions& options);
+bool captureFrame(App& app, std::vector<std::uint8_t>& pixels, int& w, int& h);
 // The pieces of a --do script, in order, with the empty ones kept.
 std::vector<std::string> scriptPieces(const std::string& script);
 // Runs a --do script, echoing each step on standard error.

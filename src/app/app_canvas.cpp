@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "app/app.h"
 #include "app/palette.h"
+#include "export/png.h"
 #include "map/layout.h"
 
 namespace velku {
@@ -590,6 +592,21 @@ void drawDots(App& app) {
   SDL_RenderPoints(app.renderer, pts.data(), static_cast<int>(pts.size()));
 }
 
+// The frame just drawn, written once as a PNG for a test that compares what
+// the video drivers draw; the path comes from the environment at start.
+void dumpFrame(App& app) {
+  std::vector<std::uint8_t> pixels;
+  int w = 0, h = 0;
+  std::string err;
+  const std::string path = std::exchange(app.frameDumpPath, std::string());
+  if (!captureFrame(app, pixels, w, h))
+    SDL_Log("frame dump: %s", SDL_GetError());
+  else if (!png::write(path, w, h, pixels.data(), err))
+    SDL_Log("frame dump: %s", err.c_str());
+  else
+    SDL_Log("frame dump: wrote %s (%dx%d, display scale %g)", path.c_str(), w, h, app.displayScale);
+}
+
 }  // namespace
 
 void App::measureView() {
@@ -605,6 +622,7 @@ void App::measureView() {
 
 void App::render() {
   drawFrame();
+  if (!frameDumpPath.empty() && splashEnd == 0 && !text.frameIncomplete()) dumpFrame(*this);
   SDL_RenderPresent(renderer);
   framed = true;
 }

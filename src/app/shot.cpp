@@ -91,9 +91,11 @@ int fail(App& app, const std::string& message) {
   return 1;
 }
 
+}  // namespace
+
 // The back buffer as tight RGBA rows, read before the frame is presented
 // (afterwards its contents are undefined).
-bool capture(App& app, std::vector<std::uint8_t>& pixels, int& w, int& h) {
+bool captureFrame(App& app, std::vector<std::uint8_t>& pixels, int& w, int& h) {
   SDL_Surface* read = SDL_RenderReadPixels(app.renderer, nullptr);
   if (!read) return false;
   SDL_Surface* rgba = SDL_ConvertSurface(read, SDL_PIXELFORMAT_ABGR8888);
@@ -109,8 +111,6 @@ bool capture(App& app, std::vector<std::uint8_t>& pixels, int& w, int& h) {
   SDL_DestroySurface(rgba);
   return true;
 }
-
-}  // namespace
 
 namespace {
 
@@ -168,7 +168,7 @@ int shotMode(App& app, const WindowOptions& o) {
   app.drawFrame();
   std::vector<std::uint8_t> pixels;
   int w = 0, h = 0;
-  bool captured = capture(app, pixels, w, h);
+  bool captured = captureFrame(app, pixels, w, h);
   std::string sdlError = SDL_GetError();
   SDL_SetRenderTarget(app.renderer, nullptr);
   SDL_DestroyTexture(frame);

@@ -25,6 +25,7 @@ void startSplash(App& app) {
 }
 
 int interactive(App& app, const WindowOptions& o) {
+  if (const char* dump = SDL_getenv("VELKU_FRAME_DUMP")) app.frameDumpPath = dump;
   if (!o.mapPath.empty()) {
     std::string scratch;
     if (app.initFonts(scratch)) {
