@@ -96,7 +96,12 @@ void outline(App& app, const std::string& arg) {
   app.onFileChosen("outline", arg);
 }
 
-void import(App& app, const std::string&) { ask(app, "import"); }
+// With a path, that file is imported at once (an outline or a reference
+// list); without one, the dialog asks for it.
+void import(App& app, const std::string& arg) {
+  if (arg.empty()) return ask(app, "import");
+  app.importFrom(arg);
+}
 
 void attach(App& app, const std::string&) {
   if (!app.focus) return app.setFlash("select a node first");
@@ -306,7 +311,7 @@ const Command kCommands[] = {
     {{"pdf", "print to the path given"}, print},
     {{"print", ""}, print},
     {{"outline", "write the map as an outline"}, outline},
-    {{"import", "add an outline's nodes to the map"}, import},
+    {{"import", "add an outline's or a .bib file's nodes to the map"}, import},
     {{"attach", "embed a file on the node"}, attach},
     {{"opendoc", "open the node's first document"}, openDoc},
     {{"detach", "remove the node's last document"}, detach},
