@@ -47,7 +47,9 @@ class Session {
   }
 
   ~Session() {
-    bt_parse_entry_s(nullptr, nullptr, 1, 0, nullptr);  // frees the lexer's buffers
+    // Frees the lexer's buffers; btparse aborts when there are none, that
+    // is when no entry was parsed.
+    if (parsed_) bt_parse_entry_s(nullptr, nullptr, 1, 0, nullptr);
     bt_delete_all_macros();
     if (capture_) {
       stderr = saved_;
@@ -58,6 +60,12 @@ class Session {
 
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // Parses one entry of text (a NUL-terminated copy) as bt_parse_entry_s.
+  AST* parse(std::string& text, int line, boolean& ok) {
+    parsed_ = true;
+    return bt_parse_entry_s(text.data(), const_cast<char*>("bib"), line, 0, &ok);
+  }
 
   // What btparse printed since the last call.
   std::string messages() {
@@ -75,6 +83,7 @@ class Session {
   char* buffer_ = nullptr;
   std::size_t length_ = 0;
   std::size_t taken_ = 0;
+  bool parsed_ = false;  // the lexer holds buffers to free
 };
 
 // The first message btparse printed, without its "file, line N, " prefix.
@@ -296,7 +305,7 @@ int lineAt(std::string_view text, std::size_t from, std::size_t to, int line) {
 bool parsePiece(Session& session, std::string_view text, int line, BibList& list, std::string& why) {
   std::string copy(text);
   boolean ok = 0;
-  AST* ast = bt_parse_entry_s(copy.data(), const_cast<char*>("bib"), line, 0, &ok);
+  AST* ast = session.parse(copy, line, ok);
   const std::string printed = session.messages();
   if (!ast || !ok) {
     if (ast) bt_free_ast(ast);
