@@ -122,6 +122,24 @@ TEST(ParseBibtex, TextWithoutEntriesGivesNone) {
   EXPECT_EQ(parseBibtex("@misc{k, title={after nothing}}").entries.size(), 1u);
 }
 
+TEST(AddBibEntries, ChildrenInFileOrderTopToBottomWithoutOverlaps) {
+  BibList list;
+  for (int i = 0; i < 12; ++i)
+    list.entries.push_back({i + 1, "k" + std::to_string(i), "misc", "Entry " + std::to_string(i),
+                            std::string(std::size_t(i) * 40, 'a'), "2020", "", "", {}});
+  Map m;
+  BibImport result;
+  addBibEntries(m, "refs", list, "", result);
+  const std::vector<NodeId> kids = m.childrenOf(m.roots().at(0));
+  ASSERT_EQ(kids.size(), 12u);
+  for (std::size_t i = 1; i < kids.size(); ++i) {
+    const Node& above = *m.find(kids[i - 1]);
+    const Node& below = *m.find(kids[i]);
+    EXPECT_EQ(below.title, "Entry " + std::to_string(i));
+    EXPECT_GE(below.y, above.y + above.h) << i;  // stacked, not overlapping
+  }
+}
+
 TEST(AddBibEntries, WithoutAFolderEveryFileIsListed) {
   BibList list;
   list.entries.push_back({3, "k", "misc", "", "", "", "", "", {"a.pdf"}});
