@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "annotate_pdf.h"
+#include "app/menus.h"
+#include "map/map.h"
 #include "run_program.h"
+#include "xvfb_fixture.h"
 
 namespace velku {
 namespace {
@@ -95,6 +98,35 @@ TEST_F(NotesCommand, EncryptedPdfSaysSo) {
   ASSERT_EQ(test::run("qpdf --encrypt secret secret 256 -- " + test::quote(plain) + " " + test::quote(locked)), 0);
   Outcome r = script(mapWith(locked), "select 1;notes");
   EXPECT_NE(r.err.find("-> locked.pdf is encrypted\n"), std::string::npos) << r;
+}
+
+TEST(NotesMenu, DocsHasTheRow) {
+  for (const Menu& menu : menus()) {
+    if (std::string(menu.title) != "docs") continue;
+    const MenuItem& last = menu.items.back();
+    EXPECT_EQ(std::string(last.label), "notes from the document");
+    EXPECT_EQ(std::string(last.command), "notes");
+  }
+}
+
+class NotesUnderXvfb : public test::UnderXvfb {};
+
+TEST_F(NotesUnderXvfb, TypedNotesCommandMakesTheChildrenOnce) {
+  test::TempDir dir;
+  const std::string plain = test::makeTextPdf(dir, "plain.pdf", "Mind maps hold the ideas of a paper.\n");
+  ASSERT_FALSE(plain.empty());
+  std::string err;
+  ASSERT_TRUE(test::annotatePdf(plain, dir.file("read.pdf"), {{1, "highlight", "hold the ideas", "yes", 0, 0}}, err))
+      << err;
+  Map m;
+  m.title = "Notes";
+  m.zoom = 1;
+  const NodeId paper = m.add(100, 100, "Paper", 208);
+  (void)m.attach(paper, "read.pdf", test::readFile(dir.file("read.pdf")));
+  const std::string file = home + "/notes.vkmap";
+  ASSERT_TRUE(m.save(file, err)) << err;
+  EXPECT_EQ(runAndClose({"--no-splash", file}, "window_notes.py"), 0);
+  EXPECT_EQ(runProgram({"--outline", file}).out, "# Notes\n\n- Paper  [read.pdf]\n  - hold the ideas\n    yes\n    p. 1\n");
 }
 
 }  // namespace
