@@ -122,6 +122,19 @@ TEST(ParseBibtex, TextWithoutEntriesGivesNone) {
   EXPECT_EQ(parseBibtex("@misc{k, title={after nothing}}").entries.size(), 1u);
 }
 
+TEST(ImportBibtex, Windows1252FilesAreReadAsSuch) {
+  Map m;
+  BibImport result;
+  std::string err;
+  ASSERT_TRUE(importBibtex(m, "/nowhere/old.bib", "old", "@misc{k, title = {M\xfc" "ller\x96" "s \x93" "Caf\xe9\x94}}", result,
+                           err))
+      << err;
+  EXPECT_EQ(m.nodes.at(1).title, "Müller–s “Café”");
+  EXPECT_FALSE(importBibtex(m, "/nowhere/none.bib", "none", "% nothing", result, err));
+  EXPECT_EQ(err, "no BibTeX entries in none.bib");
+  EXPECT_EQ(m.nodes.size(), 2u);
+}
+
 TEST(AddBibEntries, ChildrenInFileOrderTopToBottomWithoutOverlaps) {
   BibList list;
   for (int i = 0; i < 12; ++i)
