@@ -14,6 +14,8 @@
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "map/layout.h"
+#include "papers/annot.h"
 
 namespace velku {
 
@@ -96,7 +98,12 @@ void outline(App& app, const std::string& arg) {
   app.onFileChosen("outline", arg);
 }
 
-void import(App& app, const std::string&) { ask(app, "import"); }
+// With a path, that file is imported at once (an outline or a reference
+// list); without one, the dialog asks for it.
+void import(App& app, const std::string& arg) {
+  if (arg.empty()) return ask(app, "import");
+  app.importFrom(arg);
+}
 
 void attach(App& app, const std::string&) {
   if (!app.focus) return app.setFlash("select a node first");
@@ -106,6 +113,44 @@ void attach(App& app, const std::string&) {
 void openDoc(App& app, const std::string&) { app.openDocument(); }
 
 void extract(App& app, const std::string&) { ask(app, "extract"); }
+
+// The PDFs among the focused node's documents, their bytes fetched.
+std::vector<const Doc*> pdfsOf(App& app, const Node& n) {
+  std::vector<const Doc*> pdfs;
+  for (const std::string& name : n.docs) {
+    const Doc* d = app.map.doc(name);
+    std::string err;
+    if (d && d->bytes.fetch(err) && isPdf(*d)) pdfs.push_back(d);
+  }
+  return pdfs;
+}
+
+// Highlights and notes of the focused node's PDFs become its children, in
+// one step; those already there (same title and page) are not made again.
+void notes(App& app, const std::string&) {
+  if (!app.focus) return app.setFlash("select a node first");
+  const Node* n = focused(app);
+  if (!n) return;
+  const std::vector<const Doc*> pdfs = pdfsOf(app, *n);
+  if (pdfs.empty()) return app.setFlash("no PDF on this node");
+  std::vector<PdfNote> all;
+  std::string names, err;
+  for (const Doc* d : pdfs) {
+    std::vector<PdfNote> found;
+    if (!readPdfNotes(d->name, d->bytes.view(), found, err)) return app.setFlash(err);
+    all.insert(all.end(), found.begin(), found.end());
+    names += (names.empty() ? "" : ", ") + d->name;
+  }
+  if (all.empty()) return app.setFlash("no notes in " + names);
+  std::size_t added = 0;
+  inStep(app, "notes", [&] {
+    added = addNotes(app.map, app.focus, all);
+    if (!added) return;
+    for (NodeId child : app.map.childrenOf(app.focus)) app.measure(*app.map.find(child));
+    velku::tidy(app.map, app.focus, app.cfg.tidy_gap_x, app.cfg.tidy_gap_y);
+  });
+  app.setFlash(added ? std::to_string(added) + " notes from " + names : "no new notes in " + names);
+}
 
 // [nodes] --------------------------------------------------------------------
 
@@ -306,11 +351,12 @@ const Command kCommands[] = {
     {{"pdf", "print to the path given"}, print},
     {{"print", ""}, print},
     {{"outline", "write the map as an outline"}, outline},
-    {{"import", "add an outline's nodes to the map"}, import},
+    {{"import", "add an outline's or a .bib file's nodes to the map"}, import},
     {{"attach", "embed a file on the node"}, attach},
     {{"opendoc", "open the node's first document"}, openDoc},
     {{"detach", "remove the node's last document"}, detach},
     {{"extract", "write every document into a folder"}, extract},
+    {{"notes", "the node's PDF highlights and notes as children"}, notes},
     {{"node", "a new node in the middle"}, node},
     {{"child", "a new child of the node"}, child},
     {{"sibling", "a new sibling of the node"}, sibling},

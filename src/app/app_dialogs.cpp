@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/files.h"
 #include "map/layout.h"
+#include "papers/bib.h"
 #include "zip/file.h"
 
 namespace velku {
@@ -25,6 +26,8 @@ constexpr std::uint64_t kMaxDocument = std::uint64_t(64) << 20;  // larger files
 
 const SDL_DialogFileFilter kMapFilters[] = {{"velku map", "vkmap"}, {"all files", "*"}};
 const SDL_DialogFileFilter kOutlineFilters[] = {{"markdown or text", "md;markdown;txt"}, {"all files", "*"}};
+const SDL_DialogFileFilter kImportFilters[] = {
+    {"markdown or text", "md;markdown;txt"}, {"BibTeX", "bib"}, {"all files", "*"}};
 const SDL_DialogFileFilter kPdfFilters[] = {{"pdf", "pdf"}, {"all files", "*"}};
 const SDL_DialogFileFilter kAnyFilters[] = {{"all files", "*"}};
 
@@ -43,7 +46,7 @@ constexpr DialogKind kind(std::string_view action, bool save, const SDL_DialogFi
 const DialogKind kDialogs[] = {
     kind("open", false, kMapFilters),        kind("save", true, kMapFilters),
     kind("pdf", true, kPdfFilters),          kind("attach", false, kAnyFilters),
-    kind("import", false, kOutlineFilters),  kind("outline", true, kOutlineFilters),
+    kind("import", false, kImportFilters),  kind("outline", true, kOutlineFilters),
     kind("extract", true, kAnyFilters),
 };
 
@@ -182,23 +185,39 @@ void App::onFileChosen(const std::string& action, const std::string& file, NodeI
   }
 }
 
+namespace {
+
+// What a reference list's import attached and skipped, for the flash.
+std::string bibSummary(const BibImport& bib) {
+  std::string s = ", " + std::to_string(bib.attached) + " files attached, " + std::to_string(bib.notAttached) + " not";
+  if (!bib.warnings.empty())
+    s += ", " + std::to_string(bib.warnings.size()) + " entries skipped (" + bib.warnings[0] + ")";
+  return s;
+}
+
+}  // namespace
+
 // The import is one step of its own: an editor or move still open is
 // finished first, so a failed import abandons nothing but itself.
 void App::importFrom(const std::string& file) {
   std::string text, err;
   if (!readWholeFile(file, text, err)) return setFlash("cannot read " + file);
+  const bool bibtex = looksLikeBibtex(file, text);
   settleStep();
-  beginStep(false);
-  if (!map.importOutline(text, err)) {
+  beginStep(bibtex);
+  BibImport bib;
+  if (bibtex ? !importBibtex(map, file, stem(file), text, bib, err) : !map.importOutline(text, err)) {
     dropStep();
     return setFlash(err);
   }
   refreshHeights();
   tidy(map, map.roots(), cfg.tidy_gap_x, cfg.tidy_gap_y);
   map.spreadRoots(48);
-  endStep("import outline", false);
+  endStep(bibtex ? "import references" : "import outline", bibtex);
   fitAll();
-  setFlash("imported " + std::to_string(map.nodes.size()) + " nodes");
+  std::string message = "imported " + std::to_string(map.nodes.size()) + " nodes";
+  if (bibtex) message += bibSummary(bib);
+  setFlash(message);
 }
 
 void App::extractTo(const std::string& folder) {

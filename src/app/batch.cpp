@@ -9,6 +9,7 @@
 #include "app/report.h"
 #include "map/lines.h"
 #include "map/map.h"
+#include "papers/bib.h"
 #include "zip/file.h"
 
 namespace velku {
@@ -81,11 +82,32 @@ int extractMode(const std::string& mapPath, const std::optional<std::string>& di
   return failed ? 1 : 0;
 }
 
+namespace {
+
+// A reference list: one node per entry under a root named after the file,
+// with the papers its entries name; then one line for the attached files.
+int importBibtexMode(const std::string& bibPath, const std::string& text, const std::string& outPath) {
+  Map map;
+  BibImport result;
+  std::string err;
+  if (!importBibtex(map, bibPath, stem(bibPath), text, result, err)) return failWith(err);
+  map.title = stem(bibPath);
+  FileLock lock;
+  if (!lock.lock(outPath, err) || !map.save(outPath, err)) return failWith(err);
+  std::printf("%zu nodes, %zu links, %zu files attached, %zu not -> %s\n", map.nodes.size(), map.edges.size(),
+              result.attached, result.notAttached, outPath.c_str());
+  for (const std::string& w : result.warnings) warn("warning: " + w);
+  return 0;
+}
+
+}  // namespace
+
 int importMode(const std::string& outlinePath, const std::optional<std::string>& outPath) {
   if (!outPath) return missingOperand("an output .vkmap");
   if (sameFile(outlinePath, *outPath)) return failWith("refusing to overwrite the outline " + outlinePath);
   std::string text, err;
   if (!readWholeFile(outlinePath, text, err)) return failWith(err);
+  if (looksLikeBibtex(outlinePath, text)) return importBibtexMode(outlinePath, text, *outPath);
   Map map;
   if (!map.importOutline(text, err)) return failWith(err);
   map.title = stem(outlinePath);
