@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The whole test suite: set-up, the normal build and its tests, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded
-# run of every fuzzer. FUZZ_SECONDS sets the time each fuzzer gets.
+# run of every fuzzer. FUZZ_SECONDS sets the time each fuzzer gets. Warnings
+# are errors here; ctest runs the slowest tests first from the second run on
+# (it keeps their times in the build folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
 configure_and_test() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_PREFIX_PATH="$sdl_prefix" "$@" > "$dir.configure.log" 2>&1 ||
+  cmake -S . -B "$dir" -DCMAKE_PREFIX_PATH="$sdl_prefix" -DVELKU_WERROR=ON "${launcher[@]}" "$@" \
+    > "$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; exit 1; }
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600
