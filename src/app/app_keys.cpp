@@ -4,7 +4,7 @@
 //
 //   [fields]   the command line's and the editor's line keys
 //   [canvas]   actions without a word, the Ctrl table, the plain table
-//   [entry]    onKey, onText, runSearch, copySelection, selectAll
+//   [entry]    onKey, onText, runSearch, selectAll
 #include <cctype>
 
 #include "app/app.h"
@@ -21,35 +21,51 @@ bool isReturn(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENT
 
 // [fields] -------------------------------------------------------------------
 
-void pasteInto(std::string& s, std::size_t& cursor) {
+std::string clipboardText() {
   char* clip = SDL_GetClipboardText();
-  if (clip) insertAtCursor(s, cursor, clip);
+  std::string out = clip ? clip : "";
   SDL_free(clip);
+  return out;
 }
 
-// Backspace, Delete, the arrows, Home and End and Ctrl+V on one line of
-// text; false for any other key.
-bool lineKey(std::string& s, std::size_t& cursor, SDL_Keycode key, SDL_Keymod mods) {
+// The keys every text field shares: moves (by word with Ctrl, selecting
+// with Shift), Backspace and Delete (by word with Ctrl), Ctrl+Shift+A for
+// all, Ctrl+A to the start, Ctrl+C/X/V with the clipboard, and Ctrl+Z,
+// Ctrl+Shift+Z and Ctrl+Y for the field's own undo and redo. False for any
+// other key.
+bool fieldKey(TextField& f, SDL_Keycode key, SDL_Keymod mods) {
+  const bool shift = mods & kShift, ctrl = mods & kCtrl;
   switch (key) {
-    case SDLK_BACKSPACE: (void)eraseBefore(s, cursor); return true;
-    case SDLK_DELETE: (void)eraseAt(s, cursor); return true;
-    case SDLK_LEFT: cursor = prevChar(s, cursor); return true;
-    case SDLK_RIGHT: cursor = nextChar(s, cursor); return true;
-    case SDLK_HOME: cursor = 0; return true;
-    case SDLK_END: cursor = s.size(); return true;
-    case SDLK_V:
-      if (!(mods & kCtrl)) return false;
-      pasteInto(s, cursor);
+    case SDLK_BACKSPACE: f.eraseBack(ctrl); return true;
+    case SDLK_DELETE: f.eraseForward(ctrl); return true;
+    case SDLK_LEFT: f.left(shift, ctrl); return true;
+    case SDLK_RIGHT: f.right(shift, ctrl); return true;
+    case SDLK_HOME: f.home(shift); return true;
+    case SDLK_END: f.end(shift); return true;
+    default: break;
+  }
+  if (!ctrl) return false;
+  switch (key) {
+    case SDLK_A: shift ? f.selectAll() : f.home(false); return true;
+    case SDLK_C:
+      if (f.hasSelection()) SDL_SetClipboardText(f.selected().c_str());
       return true;
+    case SDLK_X:
+      if (f.hasSelection()) SDL_SetClipboardText(f.cut().c_str());
+      return true;
+    case SDLK_V: f.paste(clipboardText()); return true;
+    case SDLK_Z: (void)(shift ? f.redo() : f.undo()); return true;
+    case SDLK_Y: (void)f.redo(); return true;
     default: return false;
   }
 }
 
 void closeCommandLine(App& app) {
   app.cmdOpen = false;
-  app.cmdText.clear();
+  app.cmd.reset("");
   app.cmdHint.clear();
-  app.cmdCursor = 0;
+  app.cmdChoices.clear();
+  app.cmdHistoryAt = app.cmdHistory.size();
 }
 
 void commandLineKey(App& app, SDL_Keycode key, SDL_Keymod mods) {
@@ -57,25 +73,31 @@ void commandLineKey(App& app, SDL_Keycode key, SDL_Keymod mods) {
     const std::string text = app.cmdText;
     const char prefix = app.cmdPrefix;
     closeCommandLine(app);
-    if (prefix == '/') app.runSearch(text);
-    else app.exCommand(text);
+    if (prefix == '/') return app.runSearch(text);
+    app.rememberLine(text);
+    app.exCommand(text);
   } else if (key == SDLK_ESCAPE) {
     closeCommandLine(app);
+  } else if ((key == SDLK_UP || key == SDLK_DOWN) && app.cmdPrefix == ':') {
+    app.historyStep(key == SDLK_UP ? -1 : 1);
+  } else if (key == SDLK_TAB) {
+    app.completeLine(mods & kShift ? -1 : 1);
   } else {
-    (void)lineKey(app.cmdText, app.cmdCursor, key, mods);
+    (void)fieldKey(app.cmd, key, mods);
   }
 }
 
 void editorKey(App& app, SDL_Keycode key, SDL_Keymod mods) {
-  const bool shift = mods & kShift;
+  const bool shift = mods & kShift, ctrl = mods & kCtrl;
   const NodeId id = app.editId;
+  if (key != SDLK_UP && key != SDLK_DOWN) app.editGoalX = -1;
   if (isReturn(key) && app.editBody == shift) {  // keeps a title, or a body with Shift
     app.commitEdit();
     if (app.editBody || !app.map.find(id)) return;
     app.select(id);
     app.addSibling();
   } else if (isReturn(key)) {
-    insertAtCursor(app.editBuf, app.editCursor, "\n");
+    app.edit.type("\n");
   } else if (key == SDLK_TAB) {
     app.commitEdit();
     if (!app.map.find(id)) return;
@@ -87,10 +109,13 @@ void editorKey(App& app, SDL_Keycode key, SDL_Keymod mods) {
     const bool other = !app.editBody;
     app.commitEdit();
     app.beginEdit(id, other);
-  } else if (key == SDLK_A && (mods & kCtrl)) {
-    app.editCursor = 0;
+  } else if (key == SDLK_UP || key == SDLK_DOWN) {
+    app.editVertical(key == SDLK_UP ? -1 : 1, shift);
+  } else if (key == SDLK_S && ctrl) {
+    app.commitEdit();
+    app.exCommand("save");
   } else {
-    (void)lineKey(app.editBuf, app.editCursor, key, mods);
+    (void)fieldKey(app.edit, key, mods);
   }
 }
 
@@ -118,6 +143,8 @@ void run(App& app, const KeyRow& row) {
 void undo(App& app) { app.doUndo(); }
 void redo(App& app) { app.doRedo(); }
 void copy(App& app) { app.copySelection(); }
+void cut(App& app) { app.cutSelection(); }
+void paste(App& app) { app.pasteNodes(); }
 void selectAll(App& app) { app.selectAll(); }
 void commandLine(App& app) { app.openCommandLine(':', "", ""); }
 void search(App& app) { app.openCommandLine('/', "", ""); }
@@ -172,6 +199,9 @@ const KeyRow kCtrlKeys[] = {
     {SDLK_S, Shift::With, "saveas", nullptr},
     {SDLK_T, Shift::Either, "tidy", nullptr},
     {SDLK_U, Shift::Either, "link", nullptr},
+    {SDLK_V, Shift::Without, nullptr, paste},
+    {SDLK_V, Shift::With, "paste", nullptr},
+    {SDLK_X, Shift::Either, nullptr, cut},
     {SDLK_Y, Shift::Either, nullptr, redo},
     {SDLK_Z, Shift::Without, nullptr, undo},
     {SDLK_Z, Shift::With, nullptr, redo},
@@ -249,9 +279,10 @@ void App::onKey(SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods, bool do
   // A key's own text is only ever dropped for that key: the flag left by
   // an earlier key that sent no text must not eat this one's.
   swallowText = false;
-  if (key == SDLK_ESCAPE && menuOpen != -1) {
-    menuOpen = menuHover = -1;
-    return;
+  if (menuOpen != -1) return menuKey(key);
+  if (key == SDLK_F10 && !cmdOpen) {
+    swallowText = true;
+    return openMenuByKey();
   }
   if (cmdOpen) return commandLineKey(*this, key, mods);
   if (editing) return editorKey(*this, key, mods);
@@ -268,14 +299,14 @@ void App::onText(const char* typed) {
     swallowText = false;
     return;
   }
-  if (cmdOpen) return insertAtCursor(cmdText, cmdCursor, typed);
-  if (editing) return insertAtCursor(editBuf, editCursor, typed);
+  if (menuOpen != -1) return;  // an open menu takes every key
+  if (cmdOpen) return cmd.type(typed);
+  if (editing) return edit.type(typed);
   const unsigned char first = static_cast<unsigned char>(typed[0]);
   if (!focus || first < 32 || first > 127) return;
   beginEdit(focus, false);
   if (!editing) return;
-  editBuf = typed;
-  editCursor = editBuf.size();
+  edit.reset(typed);
 }
 
 void App::runSearch(const std::string& typed) {
@@ -296,19 +327,6 @@ void App::runSearch(const std::string& typed) {
   if (matches.empty()) return setFlash("no match for " + typed);
   setFlash(std::to_string(matches.size()) + " matching, n and N to walk");
   jumpToMatch(0);
-}
-
-void App::copySelection() {
-  if (selection.empty()) return setFlash("nothing selected");
-  std::string out;
-  for (NodeId id : selection) {
-    const Node* n = map.find(id);
-    if (!n) continue;
-    out += (n->title.empty() ? std::string("(untitled)") : n->title) + "\n";
-    if (!n->body.empty()) out += n->body + "\n";
-  }
-  SDL_SetClipboardText(out.c_str());
-  setFlash("copied " + std::to_string(selection.size()) + (selection.size() == 1 ? " node" : " nodes"));
 }
 
 void App::selectAll() {

@@ -5,10 +5,12 @@
 //   [geometry]  menuTitleRect, menuPanelRect, the rows of a panel
 //   [drawing]   drawMenuBar, drawMenuPanel
 //   [pointer]   menuPress, menuMotion
+//   [keys]      menuKey, openMenuByKey
 #include <algorithm>
 #include <cmath>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "app/menus.h"
 #include "app/palette.h"
 
@@ -43,7 +45,10 @@ const std::vector<Menu>& menus() {
         {"bring to front", "", "raise"},
         {"send to back", "", "lower"},
         {},
-        {"delete", "del", "delete"}}},
+        {"delete", "del", "delete"},
+        {},
+        {"undo", "ctrl Z", "undo"},
+        {"redo", "ctrl Y", "redo"}}},
       {"link",
        {{"connect selection", "ctrl L", "connect"},
         {"disconnect selection", "ctrl shift L", "disconnect"},
@@ -135,6 +140,13 @@ int rowAt(App& app, int menu, float py) {
 
 }  // namespace
 
+bool switchRow(App& app, const MenuItem& item, bool& on) {
+  if (item.separator()) return false;
+  const std::string_view c = item.command;
+  if (!c.starts_with("set ") || !c.ends_with("!")) return false;
+  return switchState(app, std::string(c.substr(4, c.size() - 5)), on);
+}
+
 void App::menuTitleRect(int menu, float& x, float& w) {
   float ds = displayScale;
   x = std::round(12 * ds) + textWidth(FaceSlot::Ui, kMark) + std::round(14 * ds);
@@ -202,6 +214,11 @@ void App::drawMenuPanel() {
     bool hover = i == menuHover;
     if (hover) fillRect(x + ds, top, w - 2 * ds, rh.row, withAlpha(kOxblood, 56));
     float base = top + std::round((ui.ascent + rh.row - ui.descent) / 2);
+    // A switch shows its state: a dot before the label while it is on.
+    if (bool on = false; switchRow(*this, item, on) && on) {
+      const float d = std::round(4 * ds);
+      fillRect(x + 5 * ds, base - ui.ascent / 2 - d / 2, d, d, kGold);
+    }
     drawText(FaceSlot::Ui, item.label, x + 14 * ds, base, hover ? kVellum : kBodyGrey);
     if (*item.keys)
       drawText(FaceSlot::Ui, item.keys, x + w - 14 * ds - textWidth(FaceSlot::Ui, item.keys), base,
@@ -243,6 +260,56 @@ void App::menuMotion(float px, float py) {
   }
   if (py < menuBarH)
     if (int menu = titleAt(*this, px); menu >= 0) menuOpen = menu;
+}
+
+// [keys] ---------------------------------------------------------------------
+
+namespace {
+
+// The next labelled row from row in direction step, wrapping around; row
+// itself when the menu has no other.
+int nextRow(int menu, int row, int step) {
+  const std::vector<MenuItem>& items = menus()[menu].items;
+  const int n = static_cast<int>(items.size());
+  int i = row < 0 ? (step > 0 ? -1 : n) : row;
+  for (int k = 0; k < n; ++k) {
+    i = (i + step + n) % n;
+    if (!items[i].separator()) return i;
+  }
+  return row;
+}
+
+}  // namespace
+
+void App::openMenuByKey() {
+  menuOpen = 0;
+  menuHover = nextRow(0, -1, 1);
+}
+
+void App::menuKey(SDL_Keycode key) {
+  swallowText = true;  // the key's text goes nowhere either
+  if (!validMenu(menuOpen)) return;
+  const int count = static_cast<int>(menus().size());
+  switch (key) {
+    case SDLK_ESCAPE:
+    case SDLK_F10: menuOpen = menuHover = -1; break;
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+      menuOpen = (menuOpen + (key == SDLK_LEFT ? count - 1 : 1)) % count;
+      menuHover = nextRow(menuOpen, -1, 1);
+      break;
+    case SDLK_UP: menuHover = nextRow(menuOpen, menuHover, -1); break;
+    case SDLK_DOWN: menuHover = nextRow(menuOpen, menuHover, 1); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: {
+      if (menuHover < 0) break;
+      const char* command = menus()[menuOpen].items[menuHover].command;
+      menuOpen = menuHover = -1;
+      exCommand(command);
+      break;
+    }
+    default: break;
+  }
 }
 
 }  // namespace velku

@@ -17,6 +17,8 @@ namespace {
 
 using namespace palette;
 
+constexpr Color kSelection = withAlpha(kOxblood, 110);  // behind selected text
+
 const char* const kHelp[][2] = {
     {"double-click", "a new node where you clicked"},
     {"tab", "a child of the selected node"},
@@ -179,18 +181,28 @@ void App::drawStatus() {
 
 // ---- editor box ----------------------------------------------------------
 
+// The caret's line is the last one starting at or before it, so a caret at
+// a wrap that took no byte (a word cut in two) stands at the next line's
+// start. The selection is a band behind the text on each line it covers.
 float App::drawEditor(float x, float y, float w, FaceSlot slot) {
   const FaceMetrics& m = text.metrics[static_cast<int>(slot)];
+  editX = x;
+  editY = y;
+  editW = w;
   std::vector<std::string> lines = wrapText(slot, editBuf, w);
   if (lines.empty()) lines.emplace_back();
-  size_t c = editCursor, row = 0;
-  while (row < lines.size() && c > lines[row].size()) {
-    c -= lines[row].size() + 1;
-    ++row;
-  }
-  if (row == lines.size()) {
-    row = lines.size() - 1;
-    c = lines[row].size();
+  const std::vector<size_t> starts = lineStarts(editBuf, lines);
+  const size_t row = lineOf(starts, std::min(editCursor, editBuf.size()));
+  const size_t c = std::min(std::min(editCursor, editBuf.size()) - starts[row], lines[row].size());
+  const size_t s0 = edit.selStart(), s1 = edit.selEnd();
+  for (size_t j = 0; j < lines.size() && s0 < s1; ++j) {
+    const size_t a = std::clamp(s0, starts[j], starts[j] + lines[j].size()) - starts[j];
+    const size_t b = std::clamp(s1, starts[j], starts[j] + lines[j].size()) - starts[j];
+    const bool past = s1 > starts[j] + lines[j].size() && j + 1 < lines.size();  // the break too
+    if (a == b && !past) continue;
+    const float xa = textWidth(slot, std::string_view(lines[j]).substr(0, a));
+    const float xb = textWidth(slot, std::string_view(lines[j]).substr(0, b)) + (past ? 0.3f * m.lineHeight : 0);
+    fillRect(x + xa, y + j * m.lineHeight - m.ascent, xb - xa, m.lineHeight, kSelection);
   }
   for (size_t j = 0; j < lines.size(); ++j) {
     float base = y + j * m.lineHeight;
