@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "app/keys.h"
 #include "app/menus.h"
 #include "app/palette.h"
 
@@ -20,64 +21,85 @@ using namespace palette;
 
 // [table] --------------------------------------------------------------------
 
+namespace {
+
+struct Row {
+  const char* label;
+  const char* command;
+};
+
+std::vector<Menu> withKeys(std::initializer_list<std::pair<const char*, std::vector<Row>>> table) {
+  std::vector<Menu> out;
+  for (const auto& [title, rows] : table) {
+    Menu m{title, {}};
+    for (const Row& r : rows)
+      m.items.push_back(r.label ? MenuItem{r.label, keysFor(r.command), r.command} : MenuItem{});
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The key column comes from the key tables (keysFor), so a menu never
+// names a key that does something else.
 const std::vector<Menu>& menus() {
-  static const std::vector<Menu> table = {
+  static const std::vector<Menu> table = withKeys({
       {"map",
-       {{"new", "ctrl N", "new"},
-        {"open...", "ctrl O", "open"},
-        {"save", "ctrl S", "save"},
-        {"save as...", "ctrl shift S", "saveas"},
+       {{"new", "new"},
+        {"open...", "open"},
+        {"save", "save"},
+        {"save as...", "saveas"},
         {},
-        {"import outline...", "", "import"},
-        {"export outline...", "", "outline"},
-        {"print to pdf...", "ctrl P", "pdf"},
+        {"import outline...", "import"},
+        {"export outline...", "outline"},
+        {"print to pdf...", "pdf"},
         {},
-        {"quit", "ctrl Q", "quit"}}},
+        {"quit", "quit"}}},
       {"node",
-       {{"new node", "double-click", "node"},
-        {"child of selection", "tab", "child"},
-        {"sibling of selection", "enter", "sibling"},
-        {"edit title", "F2", "edit"},
-        {"edit body", "shift F2", "body"},
+       {{"new node", "node"},
+        {"child of selection", "child"},
+        {"sibling of selection", "sibling"},
+        {"edit title", "edit"},
+        {"edit body", "body"},
         {},
-        {"cycle accent", "ctrl K", "accent"},
-        {"collapse / expand", "space", "collapse"},
-        {"bring to front", "", "raise"},
-        {"send to back", "", "lower"},
+        {"cycle accent", "accent"},
+        {"collapse / expand", "collapse"},
+        {"bring to front", "raise"},
+        {"send to back", "lower"},
         {},
-        {"delete", "del", "delete"},
+        {"delete", "delete"},
         {},
-        {"undo", "ctrl Z", "undo"},
-        {"redo", "ctrl Y", "redo"}}},
+        {"undo", "undo"},
+        {"redo", "redo"}}},
       {"link",
-       {{"connect selection", "ctrl L", "connect"},
-        {"disconnect selection", "ctrl shift L", "disconnect"},
-        {"label link...", "", "label"},
-        {"dash / undash", "", "dash"},
+       {{"connect selection", "connect"},
+        {"disconnect selection", "disconnect"},
+        {"label link...", "label"},
+        {"dash / undash", "dash"},
         {},
-        {"set web or file link...", "ctrl U", "link"},
-        {"open link", "ctrl enter", "openlink"}}},
+        {"set web or file link...", "link"},
+        {"open link", "openlink"}}},
       {"docs",
-       {{"attach document...", "ctrl D", "attach"},
-        {"open document", "ctrl shift D", "opendoc"},
-        {"detach document", "", "detach"},
-        {"extract all to folder...", "", "extract"}}},
+       {{"attach document...", "attach"},
+        {"open document", "opendoc"},
+        {"detach document", "detach"},
+        {"extract all to folder...", "extract"}}},
       {"view",
-       {{"fit map to window", "ctrl 0", "fit"},
-        {"zoom in", "ctrl +", "zoomin"},
-        {"zoom out", "ctrl -", "zoomout"},
-        {"centre on selection", "ctrl .", "center"},
+       {{"fit map to window", "fit"},
+        {"zoom in", "zoomin"},
+        {"zoom out", "zoomout"},
+        {"centre on selection", "center"},
         {},
-        {"tidy subtree", "ctrl T", "tidy"},
-        {"dot grid", "", "set dots!"},
-        {"node bodies", "", "set bodies!"},
-        {"curved links", "", "set curved!"},
-        // Ctrl+Shift+Z is redo, as in every editor; zen has a key of its own.
-        {"zen mode", "F11", "set zen!"},
+        {"tidy subtree", "tidy"},
+        {"dot grid", "set dots!"},
+        {"node bodies", "set bodies!"},
+        {"curved links", "set curved!"},
+        {"zen mode", "set zen!"},
         {},
-        {"find...", "/", "find"},
-        {"help", "F1", "help"}}},
-  };
+        {"find...", "find"},
+        {"help", "help"}}},
+  });
   return table;
 }
 

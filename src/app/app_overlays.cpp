@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/files.h"
+#include "app/keys.h"
 #include "app/line_edit.h"
 #include "app/palette.h"
 #include "version.h"
@@ -18,32 +19,6 @@ namespace {
 using namespace palette;
 
 constexpr Color kSelection = withAlpha(kOxblood, 110);  // behind selected text
-
-const char* const kHelp[][2] = {
-    {"double-click", "a new node where you clicked"},
-    {"tab", "a child of the selected node"},
-    {"enter", "a sibling of the selected node"},
-    {"F2 / shift F2", "edit the title / the body"},
-    {"drag the red dot", "draw a link to another node"},
-    {"ctrl L / ctrl shift L", "link or unlink the selection"},
-    {"space", "collapse or expand a subtree"},
-    {"ctrl K", "cycle the accent colour"},
-    {"del", "delete the selection"},
-    {"drop a file on a node", "embed it in the map"},
-    {"ctrl D / ctrl shift D", "attach a document / open one"},
-    {"ctrl U / ctrl enter", "set a web link / follow it"},
-    {"ctrl T", "tidy the subtree under the selection"},
-    {"middle-drag or alt-drag", "pan the canvas"},
-    {"wheel / ctrl wheel", "pan / zoom"},
-    {"ctrl 0", "fit the whole map in the window"},
-    {"arrows", "move between linked nodes"},
-    {"shift arrows", "nudge the selection"},
-    {"/ then n / N", "find, then next and previous"},
-    {"ctrl Z / ctrl Y", "undo / redo"},
-    {"ctrl P", "print to a PDF"},
-    {"F11", "zen mode, and the way back out"},
-    {":", "the command line and its words"},
-};
 
 std::string plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + (n == 1 ? one : many);
@@ -234,7 +209,7 @@ struct HelpLine {
 
 std::vector<HelpLine> helpLines() {
   std::vector<HelpLine> lines{{"keys and the mouse", "", true}};
-  for (const auto& row : kHelp) lines.push_back({row[0], row[1]});
+  for (const KeyHelpLine& row : keyHelp()) lines.push_back({row.keys, row.what});
   lines.push_back({"commands: type : then the word", "", true});
   // A synonym (no help of its own) stands beside the word before it.
   for (const CommandWord& w : commandWords()) {
