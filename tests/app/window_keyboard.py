@@ -2,7 +2,8 @@
 """Keyboard work in the running editor with real X events from xdotool: a
 title typed, a word selected with Shift+Ctrl+Left and cut, pasted into
 another node's title, a branch with a document copied and pasted under
-another node, Ctrl+S, Ctrl+Q.
+another node, an outline put on the clipboard by another program (Tk)
+pasted as nodes, Ctrl+S, Ctrl+Q.
 
 usage: window_keyboard.py MAP   (DISPLAY names the server)
 The map holds "Branch" at world (100, 250) with a document and a child,
@@ -16,6 +17,7 @@ import os
 import subprocess
 import sys
 import time
+import tkinter
 
 bar = 28
 path = sys.argv[1]
@@ -51,11 +53,22 @@ click(window, 150, 270)  # Branch
 xdo("key", "ctrl+c")
 click(window, 150, 420)  # Target
 xdo("key", "ctrl+v")
+
+# Another program's clipboard: Tk owns it and answers the editor's request
+# while this script waits for the save below.
+tk = tkinter.Tk()
+tk.withdraw()
+tk.clipboard_clear()
+tk.clipboard_append("- Reading\n  - Paper one\n  - Paper two\n")
+tk.update()
+click(window, 900, 480)  # nothing selected: the paste goes to the middle
+xdo("key", "ctrl+v")
 xdo("key", "ctrl+s")
 
 deadline = time.monotonic() + 30
 while os.stat(path).st_mtime_ns == before:
     if time.monotonic() > deadline:
         sys.exit("the map was not saved")
-    time.sleep(0.05)
+    tk.update()
+    time.sleep(0.02)
 xdo("key", "ctrl+q")

@@ -1,6 +1,7 @@
 // The keyboard end to end under Xvfb with real key events: the text field,
-// the clipboard between titles, and branches with their documents copied
-// and pasted; the saved map read back by the batch modes.
+// the clipboard between titles, branches with their documents copied and
+// pasted, an outline from another program's clipboard; the saved map read
+// back by the batch modes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,7 +36,8 @@ TEST_F(UnderXvfb, TextAndBranchesGoThroughTheClipboard) {
             "# Keys\n\n"
             "- Branch  [notes.txt]\n  - Leaf\n"
             "- Target beta\n  - Branch  [notes (2).txt]\n    - Leaf\n"
-            "- alpha \n")
+            "- alpha \n"
+            "- Reading\n  - Paper one\n  - Paper two\n")
       << outline;
   const std::string out = home + "/docs";
   const test::Outcome extract = test::runProgram({"--extract", file, out});
