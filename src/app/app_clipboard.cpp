@@ -104,18 +104,18 @@ void App::cutSelection() {
 // [paste] --------------------------------------------------------------------
 
 void App::pasteNodes() {
-  const std::string text = clipboardText();
-  if (!clipNodes.nodes.empty() && text == clipText) return pasteMap(clipNodes, false);
-  if (text.empty()) return setFlash("the clipboard holds no text");
-  pasteMap(nodesOfText(text, cfg.node_width), true);
+  const std::string clip = clipboardText();
+  if (!clipNodes.nodes.empty() && clip == clipText) return pasteMap(clipNodes, false);
+  if (clip.empty()) return setFlash("the clipboard holds no text");
+  pasteMap(nodesOfText(clip, cfg.node_width), true);
 }
 
 void App::pasteText() {
-  std::string text = clipboardText();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (text.empty()) return setFlash("the clipboard holds no text");
+  std::string clip = clipboardText();
+  while (!clip.empty() && (clip.back() == '\n' || clip.back() == '\r')) clip.pop_back();
+  if (clip.empty()) return setFlash("the clipboard holds no text");
   Map one;
-  (void)one.add(0, 0, text, cfg.node_width);
+  (void)one.add(0, 0, clip, cfg.node_width);
   pasteMap(one, true);
 }
 
