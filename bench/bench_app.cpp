@@ -222,6 +222,35 @@ void BM_CollapseAll10000(benchmark::State& state) {
   for (auto _ : state) app.toggleCollapse();
 }
 
+// Ctrl+V of 10,000 lines of text copied from another program, under a
+// focused node of the 10000-node map: the lines become nodes, are measured,
+// laid out and recorded as one step. Plain lines, then an outline.
+void pasteLines(benchmark::State& state, const std::string& text) {
+  App& app = *startApp();
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.resetMapState();
+    app.map = makeMap(10000);
+    app.select(app.map.nodes.front().id);
+    SDL_SetClipboardText(text.c_str());
+    state.ResumeTiming();
+    app.pasteNodes();
+  }
+  if (app.map.nodes.size() != 20000) state.SkipWithError("the paste made the wrong number of nodes");
+}
+
+void BM_Paste10000Lines(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "pasted line " + std::to_string(i) + " of some words\n";
+  pasteLines(state, text);
+}
+
+void BM_Paste10000OutlineItems(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += std::string(i % 5 ? "  " : "") + "- item " + std::to_string(i) + "\n";
+  pasteLines(state, text);
+}
+
 // The 100,000-node outline map: opening it (load, and every node laid out
 // at the current size and again at the fitted one), a steady frame at zoom 1
 // over its middle, and a step, undo and redo on it.
@@ -381,6 +410,8 @@ void BM_TenPapersAttachedUndoneRedone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Step10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste10000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste10000OutlineItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedo10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteAll10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollapseAll10000)->Unit(benchmark::kMillisecond);

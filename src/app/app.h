@@ -15,6 +15,8 @@
 //   app_undo.cpp      undo steps, snapshots, undo and redo, the reset for a new map
 //   app_commands.cpp  the ":" command words and the "set" switches, as tables
 //   app_dialogs.cpp   file dialogs, documents and links
+//   app_cmdline.cpp   the command line's history and Tab completion
+//   app_clipboard.cpp copying, cutting and pasting nodes
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -26,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/line_edit.h"
 #include "app/modes.h"
 #include "app/shared_text.h"
 #include "map/map.h"
@@ -114,9 +117,13 @@ class App {
   bool editing = false;             // the editor is open
   bool editBody = false;            // on the body (else the title)
   NodeId editId = 0;                // node being edited
-  std::string editBuf;              // its text
-  size_t editCursor = 0;            // byte offset at a character boundary
+  TextField edit;                   // its text, caret, selection and typing history
+  std::string& editBuf = edit.text; // its text
+  size_t& editCursor = edit.caret;  // byte offset at a cluster boundary
   bool editFresh = false;           // the node was made for this edit (createNode)
+  float editX = 0, editY = 0, editW = 0;  // the box as last drawn: left, first baseline, width
+  float editGoalX = -1;             // Up and Down keep the caret at this x; -1 for none yet
+  bool editDragging = false;        // the pointer is selecting text in the box
 
   // ===== pointer gesture =====
   DragMode drag = DragMode::None;   // gesture in progress
@@ -129,12 +136,23 @@ class App {
   // ===== command line and search =====
   bool cmdOpen = false;             // the command line is open
   char cmdPrefix = ':';             // ':' command, '/' search
-  std::string cmdText;              // typed text
-  size_t cmdCursor = 0;             // its cursor
+  TextField cmd;                    // the line's text field
+  std::string& cmdText = cmd.text;  // typed text
+  size_t& cmdCursor = cmd.caret;    // its cursor
   std::string cmdHint;              // shown after the text in parentheses
+  std::vector<std::string> cmdHistory;  // ":" lines run, oldest first
+  size_t cmdHistoryAt = 0;          // the line Up and Down reached; cmdHistory.size(): the typed one
+  std::string cmdDraft;             // what was typed before Up began the walk
+  bool cmdHistoryRead = false;      // the history file has been read
+  std::vector<std::string> cmdChoices;  // Tab's candidates, as whole lines
+  size_t cmdChoice = 0;             // the one the line shows
   std::string findText;             // last search; empty when none is active
   std::vector<NodeId> matches;      // nodes that matched, map order
   size_t matchIndex = 0;            // current match
+
+  // ===== clipboard =====
+  std::string clipText;             // the text the last copy put on the system clipboard
+  Map clipNodes;                    // the branches that copy took, ids as they were
 
   // ===== menus, help, status =====
   int menuOpen = -1;                // open menu, -1 for none
@@ -198,7 +216,6 @@ class App {
   void onKey(SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods, bool down);
   void onText(const char* typed);
   void runSearch(const std::string& typed);  // the "/" line's Return
-  void copySelection();
   void selectAll();  // every node not hidden by a collapsed ancestor
 
   // app_canvas.cpp
@@ -242,6 +259,8 @@ class App {
   void drawMenuPanel();  // the open menu, over the status line
   bool menuPress(float px, float py);  // a press with a menu open or on the bar; true when it is used up
   void menuMotion(float px, float py); // the pointer moved while a menu is open
+  void menuKey(SDL_Keycode key);       // a key while a menu is open: it goes nowhere else
+  void openMenuByKey();                // F10: the first menu, its first row lit
 
   // app_files.cpp
   void doOpen(const std::string& file);
@@ -261,6 +280,13 @@ class App {
   void beginEdit(NodeId id, bool body);
   void commitEdit();
   void cancelEdit();
+  FaceSlot editSlot() const { return editBody ? FaceSlot::Body : FaceSlot::Title; }
+  float editWrapWidth() const;           // the width the box wraps its text at
+  std::vector<std::string> editLines();  // the text as the box wraps it
+  void editVertical(int rows, bool extend);  // Up and Down between visual lines
+  size_t editHit(float px, float py);    // the caret stop nearest a pixel, npos outside the box
+  bool editPress(float px, float py, int clicks, bool extend);  // true when the box took it
+  void editDrag(float px, float py);
 
   // app_actions.cpp
   void createNode(float x, float y, NodeId parent, const std::string& label);
@@ -286,6 +312,18 @@ class App {
   void exCommand(const std::string& line);
   void doSet(const std::string& arg);  // the argument of "set"
   void openCommandLine(char prefix, const std::string& text, const std::string& hint);
+
+  // app_cmdline.cpp
+  void historyStep(int delta);                // Up (-1) and Down (+1) on the ":" line
+  void rememberLine(const std::string& line); // a ":" line that ran, kept and written
+  void completeLine(int delta);               // Tab (+1) and Shift+Tab (-1)
+
+  // app_clipboard.cpp
+  void copySelection();  // the text on the clipboard, the branches kept beside it
+  void cutSelection();   // copy, then delete, as one step "cut"
+  void pasteNodes();     // Ctrl+V: the branches copied here, or the clipboard's text as nodes
+  void pasteText();      // Ctrl+Shift+V, ":paste": the clipboard's text as one node's title
+  void pasteMap(Map from, bool relayout);  // from's nodes into the map, one step "paste"
 
   // app_dialogs.cpp
   void askForFile(const std::string& action);  // the dialog for an action word

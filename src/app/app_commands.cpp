@@ -6,6 +6,7 @@
 //   [nodes]     node, edit, accent, raise, detach, width, ...
 //   [links]     connect, link, disconnect, label, dash
 //   [view]      fit, center, zoom, find, title, help
+//   [edit]      undo, redo, paste
 //   [tables]    commandWords, the settings of "set"
 //   [entry]     exCommand, doSet, openCommandLine
 #include <cmath>
@@ -326,6 +327,12 @@ void title(App& app, const std::string& arg) {
 void help(App& app, const std::string&) { app.showHelp = !app.showHelp; }
 void set(App& app, const std::string& arg) { app.doSet(arg); }
 
+// [edit] ----------------------------------------------------------------------
+
+void undo(App& app, const std::string&) { app.doUndo(); }
+void redo(App& app, const std::string&) { app.doRedo(); }
+void paste(App& app, const std::string&) { app.pasteText(); }
+
 // [tables] -------------------------------------------------------------------
 
 using Run = void (*)(App&, const std::string&);
@@ -386,6 +393,9 @@ const Command kCommands[] = {
     {{"help", "the keys and these words"}, help},
     {{"set", "dots, bodies, curved, zen, zoom=, gapx=, gapy=, a4, landscape"}, set},
     {{"width", "the width of the selection, or of new nodes"}, width},
+    {{"undo", "take back the last change"}, undo},
+    {{"redo", "make it again"}, redo},
+    {{"paste", "the clipboard's text as one new node"}, paste},
 };
 
 // The switches and values of "set".
@@ -412,6 +422,8 @@ Setting settingOf(App& app, const std::string& name) {
   return {nullptr, nullptr, nullptr};
 }
 
+constexpr const char* kSettingNames[] = {"dots", "bodies", "curved", "zen", "zoom", "gapx", "gapy", "a4", "landscape"};
+
 bool truthy(const std::string& v) { return v == "1" || v == "yes" || v == "true" || v == "on" || v.empty(); }
 
 }  // namespace
@@ -423,6 +435,15 @@ const std::vector<CommandWord>& commandWords() {
     return out;
   }();
   return words;
+}
+
+std::vector<std::string> settingNames() { return {std::begin(kSettingNames), std::end(kSettingNames)}; }
+
+bool switchState(App& app, const std::string& name, bool& on) {
+  const Setting s = settingOf(app, name);
+  if (!s.flag) return false;
+  on = *s.flag;
+  return true;
 }
 
 // [entry] --------------------------------------------------------------------
@@ -475,9 +496,10 @@ void App::doSet(const std::string& arg) {
 void App::openCommandLine(char prefix, const std::string& text, const std::string& hint) {
   cmdPrefix = prefix;
   cmdOpen = true;
-  cmdText = text;
-  cmdCursor = text.size();
+  cmd.reset(text);
   cmdHint = hint;
+  cmdChoices.clear();
+  cmdHistoryAt = cmdHistory.size();
 }
 
 }  // namespace velku

@@ -1,10 +1,97 @@
 // The in-place editor: opening it on a node's title or body, writing its
 // text back, and dropping it (with the empty node it was opened for).
 #include <algorithm>
+#include <cmath>
 
 #include "app/app.h"
+#include "text/caret_stops.h"
 
 namespace velku {
+
+// The box's geometry as the frame draws it (drawNode): the node's width
+// less its padding, in the face of the field being edited.
+float App::editWrapWidth() const {
+  const Node* n = map.find(editId);
+  if (!n) return 8;
+  return std::max(8.f, n->w * scale - 2 * cfg.node_pad * scale);
+}
+
+std::vector<std::string> App::editLines() {
+  std::vector<std::string> lines = wrapText(editSlot(), editBuf, editWrapWidth());
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+namespace {
+
+// The caret stop of text[from, from + line's length] whose x (the width of
+// the line up to it) lies nearest x.
+size_t nearestStop(App& app, std::string_view line, size_t from, float x) {
+  size_t best = 0;
+  float bestD = x < 0 ? -x : x;
+  for (size_t stop : caretStops(line)) {
+    const float d = std::fabs(app.textWidth(app.editSlot(), line.substr(0, stop)) - x);
+    if (d < bestD) {
+      best = stop;
+      bestD = d;
+    }
+  }
+  return from + best;
+}
+
+}  // namespace
+
+// Past the first or last line the caret goes to the start or end of the
+// text, as in most text fields.
+void App::editVertical(int rows, bool extend) {
+  const std::vector<std::string> lines = editLines();
+  const std::vector<size_t> starts = lineStarts(editBuf, lines);
+  const size_t row = lineOf(starts, editCursor);
+  const size_t col = std::min(editCursor - starts[row], lines[row].size());
+  if (editGoalX < 0) editGoalX = textWidth(editSlot(), std::string_view(lines[row]).substr(0, col));
+  const long target = static_cast<long>(row) + rows;
+  const float goal = editGoalX;
+  if (target < 0) edit.moveTo(0, extend);
+  else if (target >= static_cast<long>(lines.size())) edit.moveTo(editBuf.size(), extend);
+  else edit.moveTo(nearestStop(*this, lines[target], starts[target], goal), extend);
+  editGoalX = goal;
+}
+
+size_t App::editHit(float px, float py) {
+  const FaceMetrics& m = text.metrics[static_cast<int>(editSlot())];
+  const std::vector<std::string> lines = editLines();
+  const float top = editY - m.ascent;
+  if (editW <= 0 || px < editX - 4 || px > editX + editW + 4 || py < top ||
+      py >= top + lines.size() * m.lineHeight)
+    return std::string::npos;
+  const size_t row = std::min(lines.size() - 1, static_cast<size_t>((py - top) / m.lineHeight));
+  return nearestStop(*this, lines[row], lineStarts(editBuf, lines)[row], px - editX);
+}
+
+bool App::editPress(float px, float py, int clicks, bool extend) {
+  if (!editing) return false;
+  const size_t at = editHit(px, py);
+  if (at == std::string::npos) return false;
+  editGoalX = -1;
+  if (clicks >= 2) {
+    edit.selectWordAt(at);
+    return true;
+  }
+  edit.moveTo(at, extend);
+  editDragging = true;
+  return true;
+}
+
+// The drag goes on outside the box: the nearest line and stop are taken.
+void App::editDrag(float px, float py) {
+  const FaceMetrics& m = text.metrics[static_cast<int>(editSlot())];
+  const std::vector<std::string> lines = editLines();
+  const float top = editY - m.ascent;
+  const float y = std::clamp(py, top, top + lines.size() * m.lineHeight - 1);
+  const float x = std::clamp(px, editX, editX + editW);
+  const size_t at = editHit(x, y);
+  if (at != std::string::npos) edit.moveTo(at, true);
+}
 
 // An editor already open is committed first, so its text is never thrown
 // away by opening another.
@@ -16,8 +103,9 @@ void App::beginEdit(NodeId id, bool body) {
   editing = true;
   editBody = body;
   editFresh = false;
-  editBuf = body ? n.body : n.title;
-  editCursor = editBuf.size();
+  edit.reset(body ? n.body : n.title);
+  editGoalX = -1;
+  editDragging = false;
   select(id);
   beginStep(false);
 }

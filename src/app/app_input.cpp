@@ -117,6 +117,7 @@ void press(App& app, const SDL_MouseButtonEvent& b) {
     app.showHelp = false;
     return;
   }
+  if (b.button == SDL_BUTTON_LEFT && app.editPress(px, py, b.clicks, held(SDL_KMOD_SHIFT))) return;
   if (b.button == SDL_BUTTON_MIDDLE || held(SDL_KMOD_ALT)) {
     app.drag = DragMode::Pan;
     app.dragX0 = px;
@@ -153,6 +154,7 @@ void moveTo(App& app, SDL_FPoint w) {
 void motion(App& app, const SDL_MouseMotionEvent& m) {
   const float px = m.x * app.pixelRatio, py = m.y * app.pixelRatio;
   if (app.menuOpen != -1) return app.menuMotion(px, py);
+  if (app.editDragging) return app.editDrag(px, py);
   const SDL_FPoint w = app.toWorld(px, py);
   switch (app.drag) {
     case DragMode::Pan:
@@ -201,6 +203,7 @@ void endLink(App& app, const SDL_MouseButtonEvent& b) {
 }
 
 void release(App& app, const SDL_MouseButtonEvent& b) {
+  app.editDragging = false;
   if (app.drag == DragMode::Move && app.dragMoved) app.endStep("move", false);
   if (app.drag == DragMode::Band) endBand(app);
   if (app.drag == DragMode::Link) endLink(app, b);

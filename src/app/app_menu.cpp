@@ -5,10 +5,13 @@
 //   [geometry]  menuTitleRect, menuPanelRect, the rows of a panel
 //   [drawing]   drawMenuBar, drawMenuPanel
 //   [pointer]   menuPress, menuMotion
+//   [keys]      menuKey, openMenuByKey
 #include <algorithm>
 #include <cmath>
 
 #include "app/app.h"
+#include "app/commands.h"
+#include "app/keys.h"
 #include "app/menus.h"
 #include "app/palette.h"
 
@@ -18,62 +21,86 @@ using namespace palette;
 
 // [table] --------------------------------------------------------------------
 
+namespace {
+
+struct Row {
+  const char* label;
+  const char* command;
+};
+
+std::vector<Menu> withKeys(std::initializer_list<std::pair<const char*, std::vector<Row>>> table) {
+  std::vector<Menu> out;
+  for (const auto& [title, rows] : table) {
+    Menu m{title, {}};
+    for (const Row& r : rows)
+      m.items.push_back(r.label ? MenuItem{r.label, keysFor(r.command), r.command} : MenuItem{});
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The key column comes from the key tables (keysFor), so a menu never
+// names a key that does something else.
 const std::vector<Menu>& menus() {
-  static const std::vector<Menu> table = {
+  static const std::vector<Menu> table = withKeys({
       {"map",
-       {{"new", "ctrl N", "new"},
-        {"open...", "ctrl O", "open"},
-        {"save", "ctrl S", "save"},
-        {"save as...", "ctrl shift S", "saveas"},
+       {{"new", "new"},
+        {"open...", "open"},
+        {"save", "save"},
+        {"save as...", "saveas"},
         {},
-        {"import outline...", "", "import"},
-        {"export outline...", "", "outline"},
-        {"print to pdf...", "ctrl P", "pdf"},
+        {"import outline...", "import"},
+        {"export outline...", "outline"},
+        {"print to pdf...", "pdf"},
         {},
-        {"quit", "ctrl Q", "quit"}}},
+        {"quit", "quit"}}},
       {"node",
-       {{"new node", "double-click", "node"},
-        {"child of selection", "tab", "child"},
-        {"sibling of selection", "enter", "sibling"},
-        {"edit title", "F2", "edit"},
-        {"edit body", "shift F2", "body"},
+       {{"new node", "node"},
+        {"child of selection", "child"},
+        {"sibling of selection", "sibling"},
+        {"edit title", "edit"},
+        {"edit body", "body"},
         {},
-        {"cycle accent", "ctrl K", "accent"},
-        {"collapse / expand", "space", "collapse"},
-        {"bring to front", "", "raise"},
-        {"send to back", "", "lower"},
+        {"cycle accent", "accent"},
+        {"collapse / expand", "collapse"},
+        {"bring to front", "raise"},
+        {"send to back", "lower"},
         {},
-        {"delete", "del", "delete"}}},
+        {"delete", "delete"},
+        {},
+        {"undo", "undo"},
+        {"redo", "redo"}}},
       {"link",
-       {{"connect selection", "ctrl L", "connect"},
-        {"disconnect selection", "ctrl shift L", "disconnect"},
-        {"label link...", "", "label"},
-        {"dash / undash", "", "dash"},
+       {{"connect selection", "connect"},
+        {"disconnect selection", "disconnect"},
+        {"label link...", "label"},
+        {"dash / undash", "dash"},
         {},
-        {"set web or file link...", "ctrl U", "link"},
-        {"open link", "ctrl enter", "openlink"}}},
+        {"set web or file link...", "link"},
+        {"open link", "openlink"}}},
       {"docs",
-       {{"attach document...", "ctrl D", "attach"},
-        {"open document", "ctrl shift D", "opendoc"},
-        {"detach document", "", "detach"},
-        {"extract all to folder...", "", "extract"},
-        {"notes from the document", "", "notes"}}},
+       {{"attach document...", "attach"},
+        {"open document", "opendoc"},
+        {"detach document", "detach"},
+        {"extract all to folder...", "extract"},
+        {"notes from the document", "notes"}}},
       {"view",
-       {{"fit map to window", "ctrl 0", "fit"},
-        {"zoom in", "ctrl +", "zoomin"},
-        {"zoom out", "ctrl -", "zoomout"},
-        {"centre on selection", "ctrl .", "center"},
+       {{"fit map to window", "fit"},
+        {"zoom in", "zoomin"},
+        {"zoom out", "zoomout"},
+        {"centre on selection", "center"},
         {},
-        {"tidy subtree", "ctrl T", "tidy"},
-        {"dot grid", "", "set dots!"},
-        {"node bodies", "", "set bodies!"},
-        {"curved links", "", "set curved!"},
-        // Ctrl+Shift+Z is redo, as in every editor; zen has a key of its own.
-        {"zen mode", "F11", "set zen!"},
+        {"tidy subtree", "tidy"},
+        {"dot grid", "set dots!"},
+        {"node bodies", "set bodies!"},
+        {"curved links", "set curved!"},
+        {"zen mode", "set zen!"},
         {},
-        {"find...", "/", "find"},
-        {"help", "F1", "help"}}},
-  };
+        {"find...", "find"},
+        {"help", "help"}}},
+  });
   return table;
 }
 
@@ -135,6 +162,13 @@ int rowAt(App& app, int menu, float py) {
 }
 
 }  // namespace
+
+bool switchRow(App& app, const MenuItem& item, bool& on) {
+  if (item.separator()) return false;
+  const std::string_view c = item.command;
+  if (!c.starts_with("set ") || !c.ends_with("!")) return false;
+  return switchState(app, std::string(c.substr(4, c.size() - 5)), on);
+}
 
 void App::menuTitleRect(int menu, float& x, float& w) {
   float ds = displayScale;
@@ -203,6 +237,11 @@ void App::drawMenuPanel() {
     bool hover = i == menuHover;
     if (hover) fillRect(x + ds, top, w - 2 * ds, rh.row, withAlpha(kOxblood, 56));
     float base = top + std::round((ui.ascent + rh.row - ui.descent) / 2);
+    // A switch shows its state: a dot before the label while it is on.
+    if (bool on = false; switchRow(*this, item, on) && on) {
+      const float d = std::round(4 * ds);
+      fillRect(x + 5 * ds, base - ui.ascent / 2 - d / 2, d, d, kGold);
+    }
     drawText(FaceSlot::Ui, item.label, x + 14 * ds, base, hover ? kVellum : kBodyGrey);
     if (*item.keys)
       drawText(FaceSlot::Ui, item.keys, x + w - 14 * ds - textWidth(FaceSlot::Ui, item.keys), base,
@@ -244,6 +283,56 @@ void App::menuMotion(float px, float py) {
   }
   if (py < menuBarH)
     if (int menu = titleAt(*this, px); menu >= 0) menuOpen = menu;
+}
+
+// [keys] ---------------------------------------------------------------------
+
+namespace {
+
+// The next labelled row from row in direction step, wrapping around; row
+// itself when the menu has no other.
+int nextRow(int menu, int row, int step) {
+  const std::vector<MenuItem>& items = menus()[menu].items;
+  const int n = static_cast<int>(items.size());
+  int i = row < 0 ? (step > 0 ? -1 : n) : row;
+  for (int k = 0; k < n; ++k) {
+    i = (i + step + n) % n;
+    if (!items[i].separator()) return i;
+  }
+  return row;
+}
+
+}  // namespace
+
+void App::openMenuByKey() {
+  menuOpen = 0;
+  menuHover = nextRow(0, -1, 1);
+}
+
+void App::menuKey(SDL_Keycode key) {
+  swallowText = true;  // the key's text goes nowhere either
+  if (!validMenu(menuOpen)) return;
+  const int count = static_cast<int>(menus().size());
+  switch (key) {
+    case SDLK_ESCAPE:
+    case SDLK_F10: menuOpen = menuHover = -1; break;
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+      menuOpen = (menuOpen + (key == SDLK_LEFT ? count - 1 : 1)) % count;
+      menuHover = nextRow(menuOpen, -1, 1);
+      break;
+    case SDLK_UP: menuHover = nextRow(menuOpen, menuHover, -1); break;
+    case SDLK_DOWN: menuHover = nextRow(menuOpen, menuHover, 1); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: {
+      if (menuHover < 0) break;
+      const char* command = menus()[menuOpen].items[menuHover].command;
+      menuOpen = menuHover = -1;
+      exCommand(command);
+      break;
+    }
+    default: break;
+  }
 }
 
 }  // namespace velku

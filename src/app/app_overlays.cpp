@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/files.h"
+#include "app/keys.h"
 #include "app/line_edit.h"
 #include "app/palette.h"
 #include "version.h"
@@ -17,31 +18,7 @@ namespace {
 
 using namespace palette;
 
-const char* const kHelp[][2] = {
-    {"double-click", "a new node where you clicked"},
-    {"tab", "a child of the selected node"},
-    {"enter", "a sibling of the selected node"},
-    {"F2 / shift F2", "edit the title / the body"},
-    {"drag the red dot", "draw a link to another node"},
-    {"ctrl L / ctrl shift L", "link or unlink the selection"},
-    {"space", "collapse or expand a subtree"},
-    {"ctrl K", "cycle the accent colour"},
-    {"del", "delete the selection"},
-    {"drop a file on a node", "embed it in the map"},
-    {"ctrl D / ctrl shift D", "attach a document / open one"},
-    {"ctrl U / ctrl enter", "set a web link / follow it"},
-    {"ctrl T", "tidy the subtree under the selection"},
-    {"middle-drag or alt-drag", "pan the canvas"},
-    {"wheel / ctrl wheel", "pan / zoom"},
-    {"ctrl 0", "fit the whole map in the window"},
-    {"arrows", "move between linked nodes"},
-    {"shift arrows", "nudge the selection"},
-    {"/ then n / N", "find, then next and previous"},
-    {"ctrl Z / ctrl Y", "undo / redo"},
-    {"ctrl P", "print to a PDF"},
-    {"F11", "zen mode, and the way back out"},
-    {":", "the command line and its words"},
-};
+constexpr Color kSelection = withAlpha(kOxblood, 110);  // behind selected text
 
 std::string plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + (n == 1 ? one : many);
@@ -179,18 +156,28 @@ void App::drawStatus() {
 
 // ---- editor box ----------------------------------------------------------
 
+// The caret's line is the last one starting at or before it, so a caret at
+// a wrap that took no byte (a word cut in two) stands at the next line's
+// start. The selection is a band behind the text on each line it covers.
 float App::drawEditor(float x, float y, float w, FaceSlot slot) {
   const FaceMetrics& m = text.metrics[static_cast<int>(slot)];
+  editX = x;
+  editY = y;
+  editW = w;
   std::vector<std::string> lines = wrapText(slot, editBuf, w);
   if (lines.empty()) lines.emplace_back();
-  size_t c = editCursor, row = 0;
-  while (row < lines.size() && c > lines[row].size()) {
-    c -= lines[row].size() + 1;
-    ++row;
-  }
-  if (row == lines.size()) {
-    row = lines.size() - 1;
-    c = lines[row].size();
+  const std::vector<size_t> starts = lineStarts(editBuf, lines);
+  const size_t row = lineOf(starts, std::min(editCursor, editBuf.size()));
+  const size_t c = std::min(std::min(editCursor, editBuf.size()) - starts[row], lines[row].size());
+  const size_t s0 = edit.selStart(), s1 = edit.selEnd();
+  for (size_t j = 0; j < lines.size() && s0 < s1; ++j) {
+    const size_t a = std::clamp(s0, starts[j], starts[j] + lines[j].size()) - starts[j];
+    const size_t b = std::clamp(s1, starts[j], starts[j] + lines[j].size()) - starts[j];
+    const bool past = s1 > starts[j] + lines[j].size() && j + 1 < lines.size();  // the break too
+    if (a == b && !past) continue;
+    const float xa = textWidth(slot, std::string_view(lines[j]).substr(0, a));
+    const float xb = textWidth(slot, std::string_view(lines[j]).substr(0, b)) + (past ? 0.3f * m.lineHeight : 0);
+    fillRect(x + xa, y + j * m.lineHeight - m.ascent, xb - xa, m.lineHeight, kSelection);
   }
   for (size_t j = 0; j < lines.size(); ++j) {
     float base = y + j * m.lineHeight;
@@ -222,7 +209,7 @@ struct HelpLine {
 
 std::vector<HelpLine> helpLines() {
   std::vector<HelpLine> lines{{"keys and the mouse", "", true}};
-  for (const auto& row : kHelp) lines.push_back({row[0], row[1]});
+  for (const KeyHelpLine& row : keyHelp()) lines.push_back({row.keys, row.what});
   lines.push_back({"commands: type : then the word", "", true});
   // A synonym (no help of its own) stands beside the word before it.
   for (const CommandWord& w : commandWords()) {

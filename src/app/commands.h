@@ -2,6 +2,7 @@
 // the help screen and for anything that lists them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace velku {
@@ -12,5 +13,13 @@ struct CommandWord {
 };
 
 const std::vector<CommandWord>& commandWords();
+
+// The names "set" knows, in its table's order.
+std::vector<std::string> settingNames();
+
+class App;
+// The state of a switch of "set" (dots, bodies, ...); false for a name
+// that is no switch.
+bool switchState(App& app, const std::string& name, bool& on);
 
 }  // namespace velku

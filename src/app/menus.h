@@ -22,4 +22,8 @@ struct Menu {
 // Built on first use and kept until exit; it never changes.
 const std::vector<Menu>& menus();
 
+class App;
+// A row that toggles a switch ("set dots!"): true, with the switch's state.
+bool switchRow(App& app, const MenuItem& item, bool& on);
+
 }  // namespace velku

@@ -2,77 +2,20 @@
 // through App::handle as the main loop hands them over.
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include "app/commands.h"
 #include "app/keys.h"
-#include "app_fixture.h"
+#include "input_fixture.h"
+#include "support.h"
 
 namespace velku {
 namespace {
 
-class Input : public test::AppFixture {
- protected:
-  // Nodes 1 and 2 side by side, 1 linked to 2, node 1 selected.
-  void SetUp() override {
-    AppFixture::SetUp();
-    a = app->map.add(0, 0, "alpha", 200);
-    b = app->map.add(400, 0, "beta", 200);
-    app->map.connect(a, b, "");
-    app->refreshHeights();
-    app->map.dirty = false;
-    app->select(a);
-    app->render();
-    // A known view: the world's origin 100 pixels in from the canvas's top
-    // left, at zoom 1.
-    app->panX = app->panY = -100;
-  }
-
-  void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.key = k;
-    e.key.scancode = SDL_GetScancodeFromKey(k, nullptr);
-    e.key.mod = mods;
-    e.key.down = true;
-    app->handle(e);
-  }
-  void type(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_TEXT_INPUT;
-    e.text.text = text;
-    app->handle(e);
-  }
-  // A key as a person presses it: the key, then the text it types.
-  void press(SDL_Keycode k, const char* text, SDL_Keymod mods = SDL_KMOD_NONE) {
-    key(k, mods);
-    type(text);
-  }
-  void mouse(SDL_EventType type, SDL_FPoint world, int clicks = 1, Uint8 button = SDL_BUTTON_LEFT) {
-    const SDL_FPoint s = app->toScreen(world.x, world.y);
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_EVENT_MOUSE_MOTION) {
-      e.motion.x = s.x / app->pixelRatio;
-      e.motion.y = s.y / app->pixelRatio;
-    } else {
-      e.button.x = s.x / app->pixelRatio;
-      e.button.y = s.y / app->pixelRatio;
-      e.button.button = button;
-      e.button.clicks = Uint8(clicks);
-      e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
-    }
-    app->handle(e);
-  }
-  void drag(SDL_FPoint from, SDL_FPoint to) {
-    mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, from);
-    mouse(SDL_EVENT_MOUSE_MOTION, to);
-    mouse(SDL_EVENT_MOUSE_BUTTON_UP, to);
-  }
-  const Node& at(NodeId id) { return *app->map.find(id); }
-
-  NodeId a = 0, b = 0;
-};
+using test::Input;
 
 // Every key that names a ":" word names one the command line knows.
 TEST(KeyTables, EveryBoundWordIsACommand) {
@@ -309,6 +252,71 @@ TEST_F(Input, DroppedFilesBecomeDocuments) {
   test::writeFile(dir + "/OLD.VKMAP", "not opened: the test is case-sensitive");
   dropAt(dir + "/OLD.VKMAP", {at(a).x + 10, at(a).y + 10});
   EXPECT_EQ(app->flash, "embedded OLD.VKMAP");
+}
+
+}  // namespace
+}  // namespace velku
+
+namespace velku {
+namespace {
+
+// A chord as the README writes it: "Ctrl+Shift+Z", "F10", "Backspace".
+struct Chord {
+  bool ctrl = false, shift = false;
+  SDL_Keycode key = SDLK_UNKNOWN;
+};
+
+bool bound(const Chord& c) {
+  for (const KeyBinding& k : keyBindings())
+    if (k.key == c.key && k.ctrl == c.ctrl && (c.shift ? k.withShift : k.withoutShift)) return true;
+  return false;
+}
+
+// Every chord in the README's key tables names a binding the tables hold.
+// A lone letter is prose unless a modifier goes with it.
+TEST(KeyTables, EveryReadmeRowNamesABindingThatExists) {
+  const std::string readme = test::readFile(VELKU_SOURCE_DIR "/README.md");
+  const std::regex chord(R"((?:^|[\s,(;])((?:(?:Ctrl|Shift)\+)*)(F1[0-2]|F[1-9]|Return|Escape|Delete|Backspace|Space|Tab|Home|End|Left|Right|Up|Down|[A-Z0-9])(?=[\s,);]|$))");
+  std::size_t rows = 0, chords = 0;
+  std::istringstream lines(readme);
+  bool inKeys = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("## ")) inKeys = line == "## The editor";
+    if (!inKeys || !line.starts_with("| ") || line.starts_with("| Do ")) continue;
+    ++rows;
+    const std::string how = line.substr(line.find(" | ") + 3);
+    for (std::sregex_iterator it(how.begin(), how.end(), chord), end; it != end; ++it) {
+      const std::string mods = (*it)[1], name = (*it)[2];
+      if (mods.empty() && name.size() == 1) continue;
+      Chord c{mods.find("Ctrl+") != std::string::npos, mods.find("Shift+") != std::string::npos,
+              SDL_GetKeyFromName(name.c_str())};
+      ASSERT_NE(c.key, SDLK_UNKNOWN) << name;
+      ++chords;
+      EXPECT_TRUE(bound(c)) << mods << name << " in: " << line;
+    }
+  }
+  EXPECT_GT(rows, 20u);
+  EXPECT_GT(chords, 40u);
+}
+
+// The help screen and the menus name keys from the tables; the menus show
+// the keys the Parts' menu table shows, and the new rows theirs.
+TEST(KeyTables, MenusAndHelpTakeTheirKeysFromTheTables) {
+  EXPECT_STREQ(keysFor("saveas"), "ctrl shift S");
+  EXPECT_STREQ(keysFor("sibling"), "enter");
+  EXPECT_STREQ(keysFor("delete"), "del");
+  EXPECT_STREQ(keysFor("zoomin"), "ctrl +");
+  EXPECT_STREQ(keysFor("find"), "/");
+  EXPECT_STREQ(keysFor("node"), "double-click");
+  EXPECT_STREQ(keysFor("openlink"), "ctrl enter");
+  EXPECT_STREQ(keysFor("undo"), "ctrl Z");
+  EXPECT_STREQ(keysFor("dash"), "");
+  std::vector<std::string> keys;
+  for (const KeyHelpLine& l : keyHelp()) keys.push_back(l.keys);
+  for (const char* k : {"F2 / shift F2", "ctrl L / ctrl shift L", "arrows", "F10", "ctrl C / ctrl V / ctrl X",
+                        "ctrl Y / ctrl Z / ctrl shift Z", "ctrl left / ctrl right", "shift and a move, ctrl shift A",
+                        "tab"})
+    EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << k;
 }
 
 }  // namespace

@@ -248,3 +248,115 @@ TEST_F(Menus, TheOpenTitleIsATabAndThePanelLiesOverTheStatusLine) {
 
 }  // namespace
 }  // namespace velku
+
+namespace velku {
+namespace {
+
+// ---- keys ------------------------------------------------------------------
+
+class MenuKeys : public Menus {
+ protected:
+  void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_KEY_DOWN;
+    e.key.key = k;
+    e.key.mod = mods;
+    e.key.down = true;
+    app->handle(e);
+  }
+  void type(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_TEXT_INPUT;
+    e.text.text = text;
+    app->handle(e);
+  }
+  std::string hovered() {
+    if (app->menuOpen < 0 || app->menuHover < 0) return "";
+    return menus()[app->menuOpen].items[app->menuHover].label;
+  }
+};
+
+// F10 opens the first menu; the arrows walk rows (over separators, round
+// the ends) and menus; Return runs the row; Escape closes.
+TEST_F(MenuKeys, F10ArrowsReturnAndEscape) {
+  key(SDLK_F10);
+  EXPECT_EQ(app->menuOpen, 0);
+  EXPECT_EQ(hovered(), "new");
+  for (int i = 0; i < 3; ++i) key(SDLK_DOWN);
+  EXPECT_EQ(hovered(), "save as...");
+  key(SDLK_DOWN);  // over the separator
+  EXPECT_EQ(hovered(), "import outline...");
+  key(SDLK_UP);
+  key(SDLK_UP);
+  EXPECT_EQ(hovered(), "save");
+  key(SDLK_LEFT);  // round to the last menu
+  EXPECT_EQ(app->menuOpen, indexOf("view"));
+  EXPECT_EQ(hovered(), "fit map to window");
+  key(SDLK_UP);  // round to the last row
+  EXPECT_EQ(hovered(), "help");
+  for (int i = 0; i < 5; ++i) key(SDLK_UP);
+  EXPECT_EQ(hovered(), "dot grid");
+  const bool dots = app->cfg.dots;
+  key(SDLK_RETURN);
+  EXPECT_EQ(app->menuOpen, -1);
+  EXPECT_NE(app->cfg.dots, dots);
+  key(SDLK_F10);
+  key(SDLK_RIGHT);
+  EXPECT_EQ(app->menuOpen, indexOf("node"));
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(app->menuOpen, -1);
+}
+
+// With a menu open no key and no typed text reaches the canvas.
+TEST_F(MenuKeys, NothingReachesTheCanvasWhileOpen) {
+  const NodeId id = app->map.add(0, 0, "kept", 200);
+  app->refreshHeights();
+  app->select(id);
+  key(SDLK_F10);
+  key(SDLK_DELETE);
+  key(SDLK_X);
+  type("x");
+  key(SDLK_A, SDL_KMOD_LCTRL);
+  EXPECT_NE(app->map.find(id), nullptr);
+  EXPECT_FALSE(app->editing);
+  EXPECT_EQ(app->menuOpen, 0);
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(app->selection, std::vector<NodeId>{id});  // Escape only closed the menu
+}
+
+TEST_F(MenuKeys, UndoAndRedoAreRows) {
+  const NodeId id = app->map.add(0, 0, "x", 200);
+  app->select(id);
+  app->exCommand("edit changed");
+  auto choose = [&](const std::string& label) {
+    key(SDLK_F10);
+    key(SDLK_RIGHT);  // node
+    for (int i = 0; i < 20 && hovered() != label; ++i) key(SDLK_DOWN);
+    ASSERT_EQ(hovered(), label);
+    key(SDLK_RETURN);
+  };
+  choose("undo");
+  EXPECT_EQ(app->map.find(id)->title, "x");
+  choose("redo");
+  EXPECT_EQ(app->map.find(id)->title, "changed");
+}
+
+// A row that toggles a switch shows its state.
+TEST_F(MenuKeys, SwitchRowsKnowTheirState) {
+  for (const MenuItem& item : menus()[indexOf("view")].items) {
+    bool on = false;
+    if (item.separator() || std::string(item.command).rfind("set ", 0) != 0) {
+      EXPECT_FALSE(switchRow(*app, item, on)) << (item.label ? item.label : "-");
+      continue;
+    }
+    ASSERT_TRUE(switchRow(*app, item, on)) << item.label;
+    app->exCommand(item.command);
+    bool after = !on;
+    ASSERT_TRUE(switchRow(*app, item, after));
+    EXPECT_NE(after, on) << item.label;
+    app->exCommand(item.command);
+  }
+}
+
+}  // namespace
+}  // namespace velku

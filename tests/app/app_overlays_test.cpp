@@ -193,7 +193,7 @@ HelpFrame helpPanel(const Frame& f) {
 }
 
 TEST_F(Overlays, TheHelpScreenListsEveryCommandWordBesideTheKeys) {
-  for (auto [W, H] : {std::pair{1500, 950}, {1280, 800}, {900, 600}, {640, 480}}) {
+  for (auto [W, H] : {std::pair{1500, 1050}, {1500, 950}, {1280, 800}, {900, 600}, {640, 480}}) {
     app->showHelp = true;
     Frame f = test::live::drawAt(*app, W, H);
     HelpFrame b = helpPanel(f);
@@ -201,8 +201,8 @@ TEST_F(Overlays, TheHelpScreenListsEveryCommandWordBesideTheKeys) {
     EXPECT_LT(b.right, W);
     EXPECT_GE(b.top, static_cast<int>(app->menuBarH));
     EXPECT_LT(b.bottom, H);
-    if (W < 1500) continue;
-    // At 1500 x 950 the words stand in one column beside the keys' column,
+    if (H < 1050) continue;
+    // At 1500 x 1050 the words stand in one column beside the keys' column,
     // one ember row for each word with its own help (synonyms share their
     // word's row), so the panel has as many ember rows as the words.
     size_t expected = 0;

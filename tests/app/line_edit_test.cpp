@@ -49,3 +49,65 @@ TEST(LineEdit, InsertMovesTheCursorPastTheText) {
 
 }  // namespace
 }  // namespace velku
+
+namespace velku {
+namespace {
+
+// The field on its own, without an App: what each operation leaves.
+TEST(TextField, TypingRunsAreOneUnitAndMovesEndThem) {
+  TextField f;
+  f.reset("ab");
+  f.type("c");
+  f.type("d");
+  f.left(false, false);
+  f.type("x");
+  EXPECT_EQ(f.text, "abcxd");
+  EXPECT_TRUE(f.undo());
+  EXPECT_EQ(f.text, "abcd");
+  EXPECT_EQ(f.caret, 3u);
+  EXPECT_TRUE(f.undo());
+  EXPECT_EQ(f.text, "ab");
+  EXPECT_FALSE(f.undo());
+  EXPECT_TRUE(f.redo());
+  EXPECT_TRUE(f.redo());
+  EXPECT_EQ(f.text, "abcxd");
+  EXPECT_FALSE(f.redo());
+}
+
+TEST(TextField, ASelectionTheOutsideMadeStaleIsForgotten) {
+  TextField f;
+  f.reset("alpha beta");
+  f.left(true, true);
+  ASSERT_TRUE(f.hasSelection());
+  EXPECT_EQ(f.selected(), "beta");
+  f.caret = 2;  // as code that sets the caret directly does
+  EXPECT_FALSE(f.hasSelection());
+  f.type("X");
+  EXPECT_EQ(f.text, "alXpha beta");
+}
+
+TEST(TextField, WordAroundAPlace) {
+  TextField f;
+  f.reset("one, two");
+  f.selectWordAt(6);
+  EXPECT_EQ(f.selected(), "two");
+  f.selectWordAt(3);  // the comma is no word: just it
+  EXPECT_EQ(f.selected(), ",");
+  f.selectWordAt(99);
+  EXPECT_FALSE(f.hasSelection());
+}
+
+// Wrapped lines and where they start: a break at a blank or a line feed
+// takes one byte, a word cut in two takes none.
+TEST(TextField, LineStarts) {
+  EXPECT_EQ(lineStarts("one two", {"one", "two"}), (std::vector<size_t>{0, 4}));
+  EXPECT_EQ(lineStarts("ab\n\ncd", {"ab", "", "cd"}), (std::vector<size_t>{0, 3, 4}));
+  EXPECT_EQ(lineStarts("abcdef", {"abc", "def"}), (std::vector<size_t>{0, 3}));
+  EXPECT_EQ(lineStarts("a  b", {"a", " b"}), (std::vector<size_t>{0, 2}));
+  EXPECT_EQ(lineOf({0, 4}, 3), 0u);
+  EXPECT_EQ(lineOf({0, 4}, 4), 1u);
+  EXPECT_EQ(lineOf({0, 3}, 3), 1u);
+}
+
+}  // namespace
+}  // namespace velku

@@ -1,0 +1,72 @@
+// ICU's break iterators over UTF-8 through UText, so every boundary comes
+// back as a byte offset into the text as it is, without a UTF-16 copy.
+#include "text/caret_stops.h"
+
+#include <fribidi.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "text/runs.h"
+
+namespace velku {
+
+namespace {
+
+// Every boundary of one kind, 0 and the end included; just those two when
+// ICU cannot build the iterator.
+std::vector<std::size_t> boundaries(UBreakIteratorType type, std::string_view text,
+                                    std::vector<std::int32_t>* status = nullptr) {
+  std::vector<std::size_t> out{0};
+  UErrorCode err = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &err);
+  UBreakIterator* it = ubrk_open(type, "", nullptr, 0, &err);
+  if (U_SUCCESS(err)) ubrk_setUText(it, ut, &err);
+  if (U_SUCCESS(err)) {
+    for (std::int32_t p = ubrk_next(it); p != UBRK_DONE; p = ubrk_next(it)) {
+      out.push_back(static_cast<std::size_t>(p));
+      if (status) status->push_back(ubrk_getRuleStatus(it));
+    }
+  }
+  ubrk_close(it);
+  utext_close(ut);
+  if (out.back() != text.size()) {
+    out.push_back(text.size());
+    if (status) status->push_back(UBRK_WORD_NONE);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::size_t> caretStops(std::string_view text) {
+  std::vector<std::size_t> stops{0};
+  for (std::size_t end : graphemeEnds(text)) stops.push_back(end);
+  return stops;
+}
+
+std::vector<std::size_t> wordStops(std::string_view text) { return boundaries(UBRK_LINE, text); }
+
+std::pair<std::size_t, std::size_t> wordAround(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return {text.size(), text.size()};
+  std::vector<std::int32_t> status;
+  const std::vector<std::size_t> b = boundaries(UBRK_WORD, text, &status);
+  // b[i] .. b[i + 1] is a segment; status[i] says what ends at b[i + 1].
+  const auto after = std::upper_bound(b.begin(), b.end(), at);
+  const std::size_t i = static_cast<std::size_t>(after - b.begin()) - 1;
+  if (i + 1 < b.size() && status[i] != UBRK_WORD_NONE) return {b[i], b[i + 1]};
+  const std::vector<std::size_t> ends = graphemeEnds(text.substr(at));
+  return {at, at + ends.front()};
+}
+
+bool rightToLeft(std::string_view paragraph) {
+  for (std::size_t i = 0; i < paragraph.size();) {
+    const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(nextChar(paragraph, i)));
+    if (FRIBIDI_IS_LETTER(type)) return FRIBIDI_IS_RTL(type);
+  }
+  return false;
+}
+
+}  // namespace velku

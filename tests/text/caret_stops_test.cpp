@@ -1,0 +1,56 @@
+// Where a caret stops, where words end and which way a paragraph runs, by
+// ICU's and FriBidi's rules.
+#include <gtest/gtest.h>
+
+#include "text/caret_stops.h"
+
+namespace velku {
+namespace {
+
+using Stops = std::vector<std::size_t>;
+
+struct StopCase {
+  const char* name;
+  const char* text;
+  Stops clusters, words;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class CaretStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(CaretStops, ClustersAndWords) {
+  EXPECT_EQ(caretStops(GetParam().text), GetParam().clusters);
+  EXPECT_EQ(wordStops(GetParam().text), GetParam().words);
+}
+
+const StopCase kStops[] = {
+    {"Empty", "", {0}, {0}},
+    {"Words", "ab cd", {0, 1, 2, 3, 4, 5}, {0, 3, 5}},
+    {"BlanksGoWithTheWordBefore", "ab  cd", {0, 1, 2, 3, 4, 5, 6}, {0, 4, 6}},
+    {"ALineFeedBreaks", "a\nb", {0, 1, 2, 3}, {0, 2, 3}},
+    {"ACombiningAccentIsOneCluster", "e\xCC\x81z", {0, 3, 4}, {0, 4}},
+    {"AFlagIsOneCluster", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xAE", {0, 8}, {0, 8}},
+    {"IdeographsBreakBetween", "\xE6\x97\xA5\xE6\x9C\xAC", {0, 3, 6}, {0, 3, 6}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Text, CaretStops, ::testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CaretStops, WordAround) {
+  EXPECT_EQ(wordAround("one, two", 1), (std::pair<std::size_t, std::size_t>{0, 3}));
+  EXPECT_EQ(wordAround("one, two", 3), (std::pair<std::size_t, std::size_t>{3, 4}));
+  EXPECT_EQ(wordAround("one, two", 8), (std::pair<std::size_t, std::size_t>{8, 8}));
+  EXPECT_EQ(wordAround("x e\xCC\x81t\xC3\xA9 y", 3), (std::pair<std::size_t, std::size_t>{2, 8}));
+}
+
+TEST(CaretStops, DirectionFromTheFirstStrongCharacter) {
+  EXPECT_FALSE(rightToLeft("abc"));
+  EXPECT_TRUE(rightToLeft("\xD7\xA9\xD7\x9C"));           // Hebrew
+  EXPECT_TRUE(rightToLeft("12 \xD8\xB3\xD9\x84 abc"));     // digits first, then Arabic
+  EXPECT_FALSE(rightToLeft("abc \xD7\xA9"));
+  EXPECT_FALSE(rightToLeft("123"));
+}
+
+}  // namespace
+}  // namespace velku
