@@ -311,7 +311,7 @@ class App {
   // app_commands.cpp
   void exCommand(const std::string& line);
   void doSet(const std::string& arg);  // the argument of "set"
-  void openCommandLine(char prefix, const std::string& text, const std::string& hint);
+  void openCommandLine(char prefix, const std::string& initial, const std::string& hint);
 
   // app_cmdline.cpp
   void historyStep(int delta);                // Up (-1) and Down (+1) on the ":" line

@@ -493,10 +493,10 @@ void App::doSet(const std::string& arg) {
   setFlash("set " + name);
 }
 
-void App::openCommandLine(char prefix, const std::string& text, const std::string& hint) {
+void App::openCommandLine(char prefix, const std::string& initial, const std::string& hint) {
   cmdPrefix = prefix;
   cmdOpen = true;
-  cmd.reset(text);
+  cmd.reset(initial);
   cmdHint = hint;
   cmdChoices.clear();
   cmdHistoryAt = cmdHistory.size();

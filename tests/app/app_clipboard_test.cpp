@@ -109,7 +109,7 @@ const TextPaste kTextPastes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Clipboard, PastesText, ::testing::ValuesIn(kTextPastes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The copy's own text, changed by another program, is pasted as text.
 TEST_F(Clipboard, ANewerClipboardWinsOverTheCopiedBranches) {

@@ -86,7 +86,7 @@ const Completion kCompletions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tab, Completes, ::testing::ValuesIn(kCompletions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CommandLine, TabCompletesPathsAndShowsTheCandidates) {
   std::filesystem::create_directory(dir + "/maps");

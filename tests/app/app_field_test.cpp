@@ -112,7 +112,7 @@ const FieldCase kFieldCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, FieldKeys, ::testing::ValuesIn(kFieldCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Wrapped text: Up and Down go between the lines the box shows.
 TEST_F(Field, UpAndDownWalkWrappedLines) {

@@ -110,7 +110,7 @@ TEST_P(BibImportForms, ImportsEntriesAndTheirFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, BibImportForms, testing::ValuesIn(kForms),
-                         [](const testing::TestParamInfo<BibCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BibCase>& row) { return row.param.name; });
 
 TEST(BibImport, FilesThatCannotBeAttachedAreListed) {
   test::TempDir dir;

@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TexCase{"CommandsKeepArguments", "\\emph{very} \\textbf{bold}", "very bold"},
                     TexCase{"TieAndMath", "Fig.~1 $x$", "Fig. 1 x"},
                     TexCase{"Blanks", "  two \n  lines  ", "two lines"}),
-    [](const testing::TestParamInfo<TexCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TexCase>& row) { return row.param.name; });
 
 struct FileCase {
   const char* name;
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"MendeleyWindows", ":C$\\backslash$:/Users/me/a.pdf:pdf", {"C:/Users/me/a.pdf"}},
         FileCase{"PathAndType", "a.pdf:PDF", {"a.pdf"}},
         FileCase{"EmptyItems", ";;a.pdf; ;", {"a.pdf"}}),
-    [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FileCase>& row) { return row.param.name; });
 
 TEST(LatexToText, DeepAccentsEndWithoutExhaustingTheStack) {
   std::string tex = "a";

@@ -35,7 +35,7 @@ const StopCase kStops[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Text, CaretStops, ::testing::ValuesIn(kStops),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CaretStops, WordAround) {
   EXPECT_EQ(wordAround("one, two", 1), (std::pair<std::size_t, std::size_t>{0, 3}));
