@@ -187,6 +187,8 @@ class App {
   std::vector<SDL_FRect> lineRects; // scratch of drawLines: one segment's runs
   std::vector<SDL_FPoint> linePixels;  // and its pixels
   std::vector<SDL_FRect> roundRows; // scratch of fillRound
+  std::vector<SDL_FRect> polyRects;    // scratch of drawLines: one polyline's rectangles
+  std::vector<SDL_FPoint> polyPoints;  // and its single pixels
   std::unordered_map<NodeId, Layout> layouts;  // wrapped text per node
   std::string layoutShaping;        // the title and body faces the layouts were made with
   std::vector<RuneParticle> runeGlyphs;        // the startup mark's field

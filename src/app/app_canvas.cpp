@@ -108,8 +108,10 @@ bool pixelsKnown(SDL_Renderer* r) {
          !SDL_RenderViewportSet(r);
 }
 
-// The pixels of one slanted segment, queued as SDL queues them.
-void bresenham(App& app, int x1, int y1, int x2, int y2, bool drawLast) {
+// The pixels of one slanted segment, as SDL would queue them, added to the
+// polyline's rectangles or points.
+void bresenham(App& app, int x1, int y1, int x2, int y2, bool drawLast,
+               std::vector<SDL_FRect>& rects, std::vector<SDL_FPoint>& points) {
   SDL_Rect view{0, 0, app.viewW, app.viewH};
   if (!SDL_GetRectAndLineIntersection(&view, &x1, &y1, &x2, &y2)) return;
   int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
@@ -147,9 +149,9 @@ void bresenham(App& app, int x1, int y1, int x2, int y2, bool drawLast) {
   }
   // A rectangle is two triangles of six corners; a point is one.
   if (runs.size() * 4 <= pixels.size())
-    SDL_RenderFillRects(app.renderer, runs.data(), static_cast<int>(runs.size()));
+    rects.insert(rects.end(), runs.begin(), runs.end());
   else
-    SDL_RenderPoints(app.renderer, pixels.data(), static_cast<int>(pixels.size()));
+    points.insert(points.end(), pixels.begin(), pixels.end());
 }
 
 // A screen point before it is known to be within reach of the output.
@@ -207,7 +209,9 @@ void drawCutLines(App& app, const Point* p, int count) {
 // A polyline whose points may lie anywhere: drawn as it is when it stays
 // within reach, else cut.
 void drawFarLines(App& app, const FarPoint* p, int count) {
-  std::vector<SDL_FPoint> pts;
+  // Called for every link and dash of a frame: its scratch outlives the call.
+  static thread_local std::vector<SDL_FPoint> pts;
+  pts.clear();
   for (int i = 0; i < count; ++i) {
     if (!withinFar(app, p[i].x, p[i].y)) return drawCutLines(app, p, count);
     pts.push_back(toFloat(p[i]));
@@ -224,7 +228,13 @@ void App::drawLines(const SDL_FPoint* p, int count) {
     SDL_RenderLines(renderer, p, count);
     return;
   }
-  std::vector<SDL_FRect> axial;
+  // One polyline has one colour, and a pixel blended twice with one colour
+  // comes out the same whichever shape covered it first: its pixels go as
+  // one call of rectangles and one of points.
+  std::vector<SDL_FRect>& axial = polyRects;
+  std::vector<SDL_FPoint>& points = polyPoints;
+  axial.clear();
+  points.clear();
   bool drewLine = false;
   for (int i = 0; i + 1 < count; ++i) {
     bool sameX = p[i].x == p[i + 1].x, sameY = p[i].y == p[i + 1].y;
@@ -248,11 +258,12 @@ void App::drawLines(const SDL_FPoint* p, int count) {
     } else {
       bresenham(*this, static_cast<int>(std::round(p[i].x)), static_cast<int>(std::round(p[i].y)),
                 static_cast<int>(std::round(p[i + 1].x)),
-                static_cast<int>(std::round(p[i + 1].y)), last);
+                static_cast<int>(std::round(p[i + 1].y)), last, axial, points);
     }
     drewLine = true;
   }
   if (!axial.empty()) SDL_RenderFillRects(renderer, axial.data(), static_cast<int>(axial.size()));
+  if (!points.empty()) SDL_RenderPoints(renderer, points.data(), static_cast<int>(points.size()));
 }
 
 namespace {
@@ -326,6 +337,7 @@ void App::strokeRound(float x, float y, float w, float h, float r, Color c, floa
                          {x, y + r, t, h - 2 * r},
                          {x + w - t, y + r, t, h - 2 * r}};
   SDL_RenderFillRects(renderer, strips, 4);
+  if (r <= 0) return;
   int segs = std::max(3, static_cast<int>(std::ceil(1.6f * r)));
   const float pi = 3.14159265f;
   // Line ends are pixel positions: the box's last column is x + w - 1 and its
@@ -389,6 +401,38 @@ void App::flushGlyphs() {
   indices.clear();
 }
 
+// ---- level of detail -----------------------------------------------------
+//
+// Below a title size of about 6 pixels on screen nobody reads the text, and
+// its faces are held at their smallest size while the cards go on shrinking.
+// There each line becomes one bar in its colour, as wide as the line and as
+// tall as the face's x-height, cut to the room the card gives it: the shape
+// of the text stays, it no longer runs out of its card, and a frame of
+// thousands of cards draws a few thousand rectangles instead of tens of
+// thousands of glyphs.
+
+namespace {
+
+constexpr float kReadablePx = 6;    // smallest title size drawn as glyphs
+constexpr float kBarAlpha = 0.55f;  // a bar covers what glyphs would only partly cover
+constexpr float kTinyCardPx = 4;    // smaller cards are plain rectangles
+constexpr float kShortLinkPx = 4;   // shorter links are straight segments
+constexpr float kDotGapPx = 4;      // no grid where its dots would lie closer
+
+bool textAsBars(const App& app) { return app.cfg.title_size * app.scale < kReadablePx; }
+
+// A line of text, or its bar, within maxW of x.
+void drawLine(App& app, FaceSlot slot, const ShapedLine& line, float x, float baseline, Color c,
+              float alpha, float maxW) {
+  if (!textAsBars(app)) return app.drawGlyphs(slot, line, x, baseline, c, alpha);
+  float w = std::min(lineWidth(line), maxW);
+  if (!(w > 0)) return;
+  float xh = std::max(1.f, std::round(app.text.metrics[static_cast<int>(slot)].xHeight));
+  app.fillRect(x, std::round(baseline) - xh, w, xh, withAlpha(c, cut(c.a * alpha * kBarAlpha)));
+}
+
+}  // namespace
+
 // ---- links ---------------------------------------------------------------
 
 namespace {
@@ -433,8 +477,8 @@ void App::drawEdges(const std::vector<bool>& hidden) {
     bool lit = contains(selection, e.from) || contains(selection, e.to);
     Color col = lit ? withAlpha(kEmber, 242) : withAlpha(kDim, 158);
     setColor(renderer, col);
-    double len = (std::fabs(p1.x - p0.x) + std::fabs(p1.y - p0.y)) / 9;
-    int n = len < 8 ? 8 : static_cast<int>(std::min(64.0, len));
+    double span = std::fabs(p1.x - p0.x) + std::fabs(p1.y - p0.y), len = span / 9;
+    int n = span < kShortLinkPx ? 1 : len < 8 ? 8 : static_cast<int>(std::min(64.0, len));
     pts.resize(n + 1);
     for (int i = 0; i <= n; ++i) {
       double t = static_cast<double>(i) / n;
@@ -462,7 +506,8 @@ void App::drawEdges(const std::vector<bool>& hidden) {
       float tx = mx - lineWidth(l) / 2;
       fillRect(tx - 3, my - 0.85f * bm.ascent, lineWidth(l) + 6, bm.ascent + bm.descent,
                withAlpha(kBackground, 216));
-      drawGlyphs(FaceSlot::Body, l, tx, my + 0.15f * bm.ascent, lit ? kEmber : kBodyGrey, 1);
+      drawLine(*this, FaceSlot::Body, l, tx, my + 0.15f * bm.ascent, lit ? kEmber : kBodyGrey, 1,
+               lineWidth(l));
     }
   }
   flushGlyphs();
@@ -481,13 +526,20 @@ void App::drawNode(const Node& n) {
   const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
   bool selected = contains(selection, n.id);
   bool match = !findText.empty() && contains(matches, n.id);
-  float ds = displayScale, r = 6 * scale, pad = cfg.node_pad * scale;
+  // Where the text is bars, corners of a pixel or two are square: their arcs
+  // would cost more than the rest of the card and show nothing.
+  float ds = displayScale, r = textAsBars(*this) ? 0 : 6 * scale, pad = cfg.node_pad * scale;
   // The shapes use the box cut to the drawable area, so a node far larger
   // than the window keeps its corners out of sight; the text keeps the
   // node's own origin.
   SDL_FRect box{sx, sy, sw, sh};
   if (!clipFar(*this, box)) return;
   float bx = box.x, by = box.y, bw = box.w, bh = box.h;
+  Color border = match ? kGold : selected ? kOxblood : accentColor(n.accent);
+  if (std::min(bw, bh) < kTinyCardPx) {
+    fillRect(bx, by, bw, bh, border);
+    return;
+  }
 
   // The opaque fill drawn next hides most of the shadow: when the pixels are
   // known, the shadow leaves out those well inside the fill's middle band,
@@ -502,7 +554,6 @@ void App::drawNode(const Node& n) {
   }
   fillRoundAround(bx + 1.5f * ds, by + 2 * ds, bw, bh, r, kShadow, 0.35f, hidden);
   fillRound(bx, by, bw, bh, r, kNodeFill, 1);
-  Color border = match ? kGold : selected ? kOxblood : accentColor(n.accent);
   strokeRound(bx, by, bw, bh, r, border, selected ? std::max(1.f, 2 * ds) : std::max(1.f, ds),
               selected ? 1.f : 0.9f);
   if (n.id == focus && selection.size() > 1)
@@ -511,6 +562,8 @@ void App::drawNode(const Node& n) {
     fillRound(bx, by, std::max(2.f, 3 * scale), bh, r / 2, accentColor(n.accent), 0.9f);
 
   float tx = sx + pad, baseline = sy + pad + tm.ascent;
+  // The room for text: the card's width less its padding on both sides.
+  float inner = std::max(0.f, sw - 2 * pad);
   bool editHere = editing && editId == n.id;
   float titleH = l.titleLines.size() * tm.lineHeight;
   if (editHere && !editBody) {
@@ -518,7 +571,8 @@ void App::drawNode(const Node& n) {
   } else {
     Color tc = n.title.empty() ? kDim : kVellum;
     for (size_t i = 0; i < l.titleLines.size(); ++i)
-      drawText(FaceSlot::Title, l.titleLines[i], tx, baseline + i * tm.lineHeight, tc);
+      drawLine(*this, FaceSlot::Title, text.shape(FaceSlot::Title, l.titleLines[i]), tx,
+               baseline + i * tm.lineHeight, tc, 1, inner);
   }
   // The title lines' top is baseline - ascent; the body starts 0.45 lines below their end.
   float bodyTop = baseline - tm.ascent + titleH + 0.45f * bm.lineHeight;
@@ -526,8 +580,8 @@ void App::drawNode(const Node& n) {
     drawEditor(tx, bodyTop + bm.ascent, std::max(8.f, sw - 2 * pad), FaceSlot::Body);
   } else {
     for (size_t i = 0; i < l.bodyLines.size(); ++i)
-      drawText(FaceSlot::Body, l.bodyLines[i], tx, bodyTop + bm.ascent + i * bm.lineHeight,
-               kBodyGrey);
+      drawLine(*this, FaceSlot::Body, text.shape(FaceSlot::Body, l.bodyLines[i]), tx,
+               bodyTop + bm.ascent + i * bm.lineHeight, kBodyGrey, 1, inner);
   }
 
   float footY = sy + sh - 0.55f * pad;
@@ -537,10 +591,13 @@ void App::drawNode(const Node& n) {
              withAlpha(kGold, 229));
     std::string label = std::to_string(n.docs.size()) + (n.docs.size() == 1 ? " doc" : " docs");
     float lx = tx + std::max(2.f, 6 * scale) + 4 * scale;
-    drawText(FaceSlot::Body, label, lx, footY, kGold, 0.95f);
+    drawLine(*this, FaceSlot::Body, text.shape(FaceSlot::Body, label), lx, footY, kGold, 0.95f,
+             tx + inner - lx);
     fx = lx + textWidth(FaceSlot::Body, label) + 8 * scale;
   }
-  if (!n.link.empty()) drawText(FaceSlot::Body, "link", fx, footY, kEmber, 0.9f);
+  if (!n.link.empty())
+    drawLine(*this, FaceSlot::Body, text.shape(FaceSlot::Body, "link"), fx, footY, kEmber, 0.9f,
+             tx + inner - fx);
 
   if (n.id == focus || selected)
     fillRound(bx + bw - 4 * ds, by + bh / 2 - 4 * ds, 8 * ds, 8 * ds, 4 * ds, kOxblood, 0.95f);
@@ -568,7 +625,7 @@ float dotOffset(float pan, float scale, float spacing) {
 
 void drawDots(App& app) {
   float spacing = 40 * app.scale;
-  if (!(spacing > 0 && spacing < kFar)) return;
+  if (!(spacing >= kDotGapPx && spacing < kFar)) return;
   while (spacing < 14) spacing *= 2;
   float ox = dotOffset(app.panX, app.scale, spacing);
   float oy = dotOffset(app.panY, app.scale, spacing);

@@ -3,6 +3,7 @@
 // read the PNG back, and the pixels are checked where the drawing is fixed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -218,6 +219,57 @@ TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
 INSTANTIATE_TEST_SUITE_P(Edges, GpuPixels,
                          ::testing::Values("curved_edges = true", "curved_edges = false"),
                          [](const auto& row) { return std::string(row.index ? "Straight" : "Curved"); });
+
+// ---- level of detail ----------------------------------------------------------
+
+// The node's pixels in a shot at the given zoom: the box around everything
+// not background in the canvas, and how many colours the card holds.
+struct CardShot {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  size_t colours = 0;
+};
+
+CardShot shootCard(const Home& home, float zoom) {
+  Map m;
+  NodeId id = m.add(0, 0, "unbreakable-title-far-wider-than-its-card and more words", 208);
+  m.find(id)->body = "a body of about ten words that wraps onto some lines";
+  std::string map = home.saveMap(m, "lod.vkmap");
+  std::string png = home.dir + "/lod.png";
+  // A zoom the script sets is kept, the node centred.
+  std::string set = "set zoom=" + std::to_string(static_cast<int>(std::lround(100 * zoom)));
+  auto r = runProgram({"--shot", png, "--do", set, map}, home.dir, home.env("offscreen"));
+  EXPECT_EQ(r.status, 0) << r;
+  Picture p = decode(png);
+  CardShot c;
+  std::vector<int> seen;
+  // Clear of the menu bar and the status line.
+  for (int y = 100; y < p.h - 100; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      Rgb px = p.at(x, y);
+      if (px == kBackground) continue;
+      c.x0 = std::min(c.x0, x), c.x1 = std::max(c.x1, x);
+      c.y0 = std::min(c.y0, y), c.y1 = std::max(c.y1, y);
+      seen.push_back(px.r << 16 | px.g << 8 | px.b);
+    }
+  std::sort(seen.begin(), seen.end());
+  c.colours = static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+  return c;
+}
+
+TEST(ShotMode, SmallTextBecomesBarsInsideItsCard) {
+  Home home("dots = false\n");
+  // At 0.2 a 19-pixel title would be under 4 pixels: each line is one flat
+  // bar cut to the card, so the card keeps its 208 x 0.2 pixels (and its
+  // shadow's two) and holds a handful of colours.
+  CardShot small = shootCard(home, 0.2f);
+  ASSERT_GE(small.x1, 0) << "no card in the shot";
+  EXPECT_LE(small.x1 - small.x0 + 1, 44);
+  EXPECT_LE(small.colours, 12u);
+  // At 0.4 the title is drawn: its glyphs' edges bring many shades.
+  CardShot large = shootCard(home, 0.4f);
+  ASSERT_GE(large.x1, 0) << "no card in the shot";
+  EXPECT_GT(large.colours, 30u);
+}
 
 TEST(ShotMode, SmallSizesGrowTo200) {
   Home home;
