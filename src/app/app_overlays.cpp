@@ -181,8 +181,7 @@ void App::drawStatus() {
 
 float App::drawEditor(float x, float y, float w, FaceSlot slot) {
   const FaceMetrics& m = text.metrics[static_cast<int>(slot)];
-  std::vector<std::string> lines = wrapText(slot, editBuf, w);
-  if (lines.empty()) lines.emplace_back();
+  const std::vector<std::string>& lines = editorLines(slot, w).lines;
   size_t c = editCursor, row = 0;
   while (row < lines.size() && c > lines[row].size()) {
     c -= lines[row].size() + 1;
@@ -192,7 +191,8 @@ float App::drawEditor(float x, float y, float w, FaceSlot slot) {
     row = lines.size() - 1;
     c = lines[row].size();
   }
-  for (size_t j = 0; j < lines.size(); ++j) {
+  const auto [first, last] = linesInView(lines.size(), y, m, float(viewH));
+  for (size_t j = first; j < last; ++j) {
     float base = y + j * m.lineHeight;
     drawText(slot, lines[j], x, base, kVellum);
     if (j != row) continue;
