@@ -1,6 +1,7 @@
 // Greedy wrapping by words over any measure, and the measure of the canvas
 // faces.
 //   [wrap]     Paragraph: fittingHead, startLine, lay; wrapLines, wrapStrings
+//   [words]    wordBoundaries
 //   [shaped]   ShapedMeasure
 #include "text/wrap.h"
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
 #include <unigbrk.h>
 
 namespace velku {
@@ -165,6 +168,24 @@ std::vector<std::string> wrapStrings(std::string_view text, float maxW, LineMeas
   out.reserve(lines.size());
   for (const TextLine& l : lines) out.emplace_back(text.substr(l.start, l.end - l.start));
   return out;
+}
+
+std::vector<std::size_t> wordBoundaries(std::string_view text) {
+  std::vector<std::size_t> stops{0};
+  if (text.empty()) return stops;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  UBreakIterator* it = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
+  if (U_SUCCESS(status)) ubrk_setUText(it, ut, &status);
+  if (U_SUCCESS(status)) {
+    // Over UTF-8 text the iterator's positions are byte offsets.
+    for (int32_t at = ubrk_next(it); at != UBRK_DONE; at = ubrk_next(it))
+      stops.push_back(static_cast<std::size_t>(at));
+  }
+  if (it) ubrk_close(it);
+  utext_close(ut);
+  if (stops.back() != text.size()) stops.push_back(text.size());
+  return stops;
 }
 
 // [shaped] -----------------------------------------------------------------

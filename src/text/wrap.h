@@ -49,6 +49,12 @@ std::vector<TextLine> wrapLines(std::string_view text, float maxW, LineMeasure& 
 std::vector<std::string> wrapStrings(std::string_view text, float maxW, LineMeasure& measure,
                                      WrapRules rules = {});
 
+// The word boundaries of text by the Unicode rules (ICU's word iterator,
+// with its dictionaries for Thai, Lao, Khmer, Myanmar and CJK): byte
+// offsets in order, 0 and text.size() included; where a caret moving by
+// word stops. Just {0} for empty text.
+std::vector<std::size_t> wordBoundaries(std::string_view text);
+
 // Widths from the canvas text engine. A paragraph is shaped in windows, each
 // once; a stretch inside a window whose two ends fall where HarfBuzz says a
 // cut changes neither side takes the difference of the pens there, which

@@ -95,8 +95,8 @@ TEST(PlatePages, DrawingOnlyWhatMayShowRendersAsDrawingEverything) {
 }
 
 // A card whose title runs over many plate pages: each page draws the lines
-// that reach it, so the text comes back once (a line on a page edge may be
-// drawn on both pages, and a few lines lie near every edge) and the file grows with the text, not its square.
+// that reach it, so the text comes back once (a line near a page edge is
+// drawn on both pages) and the file grows with the text, not its square.
 TEST(PlatePages, ALongCardDrawsEachLineOnlyWhereItFalls) {
   test::TempDir dir;
   auto print = [&](int words, std::string& pdf) {

@@ -73,5 +73,17 @@ TEST(WrapLines, MeasuresALongWordInLinearWork) {
   }
 }
 
+using Stops = std::vector<std::size_t>;
+
+TEST(WordBoundaries, FollowTheUnicodeRules) {
+  EXPECT_EQ(wordBoundaries(""), Stops{0});
+  EXPECT_EQ(wordBoundaries("two words."), (Stops{0, 3, 4, 9, 10}));
+  EXPECT_EQ(wordBoundaries("can't stop"), (Stops{0, 5, 6, 10}));
+  // Thai is written without spaces; the dictionary finds its words:
+  // "sawatdi" (hello) then "khrap", 7 and 4 letters of 3 bytes.
+  EXPECT_EQ(wordBoundaries("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23\u0e31\u0e1a"),
+            (Stops{0, 18, 30}));
+}
+
 }  // namespace
 }  // namespace velku
