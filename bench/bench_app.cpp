@@ -409,6 +409,67 @@ void BM_TenPapersAttachedUndoneRedone(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 
+// ---- wrapping and the in-place editor -------------------------------------
+
+// A Latin text of 400 paragraphs, each of 5 to 60 words of 1 to 12 letters
+// with a comma or a period now and then.
+std::string latinText() {
+  std::mt19937 rng(29);
+  std::string t;
+  for (int p = 0; p < 400; ++p) {
+    if (p) t += '\n';
+    for (int w = 5 + static_cast<int>(rng() % 56); w > 0; --w) {
+      for (int k = 1 + static_cast<int>(rng() % 12); k > 0; --k) t += static_cast<char>('a' + rng() % 26);
+      if (rng() % 9 == 0) t += rng() % 2 ? ',' : '.';
+      if (w > 1) t += ' ';
+    }
+  }
+  return t;
+}
+
+// Canvas wrapping of Latin text at the width of a default node, as the
+// layout of every node does it.
+void BM_WrapLatin(benchmark::State& state) {
+  App& app = *startApp();
+  const std::string t = latinText();
+  for (auto _ : state) benchmark::DoNotOptimize(app.wrapText(FaceSlot::Body, t, 186));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+}
+
+// A key press in the editor holding range(0) characters (100,000 for the
+// target), with no space (range 1 is 0) or with a space every seventh:
+// typing a letter and taking it back by turns, each handled and drawn.
+void BM_EditorKey(benchmark::State& state) {
+  App& app = *startApp();
+  app.map = Map();
+  app.layouts.clear();
+  const NodeId id = app.map.add(0, 0, "t", 208);
+  std::string text(static_cast<size_t>(state.range(0)), 'x');
+  if (state.range(1))
+    for (size_t i = 6; i < text.size(); i += 7) text[i] = ' ';
+  app.setZoom(1, -1, -1);
+  app.panX = -40, app.panY = -40;
+  app.beginEdit(id, false);
+  app.editBuf = text;
+  app.editCursor = text.size();
+  warm(app);
+  SDL_Event type{};
+  type.type = SDL_EVENT_TEXT_INPUT;
+  type.text.text = "y";
+  SDL_Event back{};
+  back.type = SDL_EVENT_KEY_DOWN;
+  back.key.down = true;
+  back.key.key = SDLK_BACKSPACE;
+  bool typing = true;
+  for (auto _ : state) {
+    app.handle(typing ? type : back);
+    typing = !typing;
+    app.render();
+  }
+  app.cancelEdit();
+}
+
+
 BENCHMARK(BM_Step10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paste10000Lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paste10000OutlineItems)->Unit(benchmark::kMillisecond);
@@ -425,6 +486,8 @@ BENCHMARK(BM_Frame100000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessC
 BENCHMARK(BM_Step100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedo100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_History400Steps100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WrapLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorKey)->Args({100, 0})->Args({20000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_KeyToFrame10000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/line_edit.h"
@@ -34,6 +35,7 @@
 #include "map/map.h"
 #include "text/config.h"
 #include "text/text_engine.h"
+#include "text/wrap.h"
 
 namespace velku {
 
@@ -44,6 +46,21 @@ struct Layout {
   float height = 0;                    // world units
   std::string key;                     // the inputs these lines came from
 };
+
+// The in-place editor's text wrapped for its box, kept between frames while
+// the text, the face and the width stay the same.
+struct EditorLayout {
+  std::string text;                // the editor's text these lines came from
+  std::string shaping;             // TextEngine::shapingKey of the slot
+  FaceSlot slot = FaceSlot::Title;
+  float width = -1;                // pixels
+  std::vector<TextLine> spans;     // byte ranges of text, one per line (at least one)
+  std::vector<std::string> lines;  // their text
+};
+
+// The range of lines of a column (count of them, the first baseline at
+// first, one line height apart) that a frame viewH pixels tall draws.
+std::pair<size_t, size_t> linesInView(size_t count, float first, const FaceMetrics& m, float viewH);
 
 enum class DragMode : std::int32_t { None = 0, Move = 1, Pan = 2, Band = 3, Link = 4 };
 
@@ -191,6 +208,7 @@ class App {
   std::vector<SDL_FPoint> polyPoints;  // and its single pixels
   std::unordered_map<NodeId, Layout> layouts;  // wrapped text per node
   std::string layoutShaping;        // the title and body faces the layouts were made with
+  EditorLayout editorLayout;        // the editor box's lines (editorLines)
   std::vector<RuneParticle> runeGlyphs;        // the startup mark's field
   bool runesRunic = false;          // the field is true runes
   size_t runeCount = 0;             // glyphs in the rune set
@@ -246,6 +264,7 @@ class App {
   const Layout& layoutOf(const Node& n);
   void measure(Node& n);  // the node's h from its layout
   std::vector<std::string> wrapText(FaceSlot slot, std::string_view s, float maxW);
+  const EditorLayout& editorLines(FaceSlot slot, float w);  // editBuf wrapped at w
   float textWidth(FaceSlot slot, std::string_view s);
 
   // app_overlays.cpp
@@ -265,7 +284,7 @@ class App {
   void openMenuByKey();                // F10: the first menu, its first row lit
 
   // app_files.cpp
-  void doOpen(const std::string& file);
+  bool doOpen(const std::string& file);  // false: the open map stays, the status says why
   bool doSave(const std::string& file);
   bool confirmDiscard();
   void exportPdf(const std::string& file);  // prints the map; the result in the status line

@@ -433,6 +433,20 @@ void drawLine(App& app, FaceSlot slot, const ShapedLine& line, float x, float ba
 
 }  // namespace
 
+
+// The lines of a column drawn in a frame: all of them while they are a few
+// hundred (the glyphs of a node that is scrolled into view are then in the
+// atlas already), else those that reach into the window: a text of
+// megabytes has a million lines, and a frame shows a few.
+std::pair<size_t, size_t> linesInView(size_t count, float first, const FaceMetrics& m, float viewH) {
+  constexpr size_t kAllDrawn = 512;
+  if (count <= kAllDrawn || !(m.lineHeight > 0)) return {0, count};
+  const double top = std::floor((-m.descent - first) / double(m.lineHeight));
+  const double bottom = std::ceil((viewH + m.ascent - first) / double(m.lineHeight)) + 1;
+  auto held = [&](double v) { return size_t(std::clamp(v, 0.0, double(count))); };
+  return {held(top), held(bottom)};
+}
+
 // ---- links ---------------------------------------------------------------
 
 namespace {
@@ -570,7 +584,8 @@ void App::drawNode(const Node& n) {
     titleH = drawEditor(tx, baseline, std::max(8.f, sw - 2 * pad), FaceSlot::Title);
   } else {
     Color tc = n.title.empty() ? kDim : kVellum;
-    for (size_t i = 0; i < l.titleLines.size(); ++i)
+    const auto [t0, t1] = linesInView(l.titleLines.size(), baseline, tm, float(viewH));
+    for (size_t i = t0; i < t1; ++i)
       drawLine(*this, FaceSlot::Title, text.shape(FaceSlot::Title, l.titleLines[i]), tx,
                baseline + i * tm.lineHeight, tc, 1, inner);
   }
@@ -579,7 +594,8 @@ void App::drawNode(const Node& n) {
   if (editHere && editBody) {
     drawEditor(tx, bodyTop + bm.ascent, std::max(8.f, sw - 2 * pad), FaceSlot::Body);
   } else {
-    for (size_t i = 0; i < l.bodyLines.size(); ++i)
+    const auto [b0, b1] = linesInView(l.bodyLines.size(), bodyTop + bm.ascent, bm, float(viewH));
+    for (size_t i = b0; i < b1; ++i)
       drawLine(*this, FaceSlot::Body, text.shape(FaceSlot::Body, l.bodyLines[i]), tx,
                bodyTop + bm.ascent + i * bm.lineHeight, kBodyGrey, 1, inner);
   }

@@ -15,14 +15,27 @@ namespace velku {
 namespace {
 
 // Every node's h from its layout; gives the largest growth over the stored h.
-float takeLayoutHeights(App& app) {
+float takeLayoutHeights(App& app, Map& map) {
   float growth = 0;
-  for (Node& n : app.map.nodes) {
+  for (Node& n : map.nodes) {
     float h = app.layoutOf(n).height;
     growth = std::max(growth, h - n.h);
     n.h = h;
   }
   return growth;
+}
+
+// A text too long for the memory left (a title of many megabytes) fails
+// like a map too large to load, before the open map is given up.
+bool layOutWithin(App& app, Map& map, float& growth) {
+  try {
+    growth = map.nodes.empty() ? 0 : takeLayoutHeights(app, map);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  app.layouts.clear();
+  return false;
 }
 
 // A map too large for the memory left fails like any other bad file; the
@@ -40,24 +53,28 @@ bool loadWithin(Map& map, const std::string& file, std::string& err) {
 
 }  // namespace
 
-void App::doOpen(const std::string& file) {
+bool App::doOpen(const std::string& file) {
   Map loaded;
   std::string err;
+  float growth = 0;
   if (!loadWithin(loaded, file, err)) {
     setFlash(err);
-    return;
+    return false;
+  }
+  if (!layOutWithin(*this, loaded, growth)) {
+    setFlash("out of memory opening " + file);
+    return false;
   }
   resetMapState();
   map = std::move(loaded);
   path = file;
   if (map.title.empty()) map.title = stem(file);
-  float growth = map.nodes.empty() ? 0 : takeLayoutHeights(*this);
   if (map.zoom <= 0.05f) {
     fitAll();
     if (map.nodes.empty()) {
       map.dirty = false;
       setFlash("opened " + baseName(file) + " -- 0 nodes");
-      return;
+      return true;
     }
   } else {
     zoom = std::clamp(map.zoom, kMinZoom, kMaxZoom);
@@ -71,9 +88,10 @@ void App::doOpen(const std::string& file) {
   map.dirty = false;
   if (growth > 4) {
     setFlash(baseName(file) + " was laid out without fonts -- ctrl T to tidy");
-    return;
+    return true;
   }
   setFlash("opened " + baseName(file) + " -- " + std::to_string(map.nodes.size()) + " nodes");
+  return true;
 }
 
 bool App::doSave(const std::string& file) {

@@ -164,8 +164,10 @@ float App::drawEditor(float x, float y, float w, FaceSlot slot) {
   editX = x;
   editY = y;
   editW = w;
-  std::vector<std::string> lines = wrapText(slot, editBuf, w);
-  if (lines.empty()) lines.emplace_back();
+  // The wrapped lines are cached while the text, face and width stay.
+  static const std::vector<std::string> kOneEmptyLine(1);
+  const std::vector<std::string>& wrapped = editorLines(slot, w).lines;
+  const std::vector<std::string>& lines = wrapped.empty() ? kOneEmptyLine : wrapped;
   const std::vector<size_t> starts = lineStarts(editBuf, lines);
   const size_t row = lineOf(starts, std::min(editCursor, editBuf.size()));
   const size_t c = std::min(std::min(editCursor, editBuf.size()) - starts[row], lines[row].size());
@@ -179,7 +181,8 @@ float App::drawEditor(float x, float y, float w, FaceSlot slot) {
     const float xb = textWidth(slot, std::string_view(lines[j]).substr(0, b)) + (past ? 0.3f * m.lineHeight : 0);
     fillRect(x + xa, y + j * m.lineHeight - m.ascent, xb - xa, m.lineHeight, kSelection);
   }
-  for (size_t j = 0; j < lines.size(); ++j) {
+  const auto [first, last] = linesInView(lines.size(), y, m, float(viewH));
+  for (size_t j = first; j < last; ++j) {
     float base = y + j * m.lineHeight;
     drawText(slot, lines[j], x, base, kVellum);
     if (j != row) continue;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "app/app.h"
@@ -124,13 +126,43 @@ bool choosesZoom(const std::string& script) {
   return false;
 }
 
+// Lays the map out at the frame's zoom and draws it twice; false when a
+// text too long for the memory left could not be laid out.
+bool drawWithin(App& app, const WindowOptions& o) {
+  const int fw = std::max(200, o.frameW), fh = std::max(200, o.frameH);
+  try {
+    app.refreshHeights();
+    if (!app.map.nodes.empty()) {
+      const float chosen = app.zoom;
+      app.fitAll();
+      if (choosesZoom(o.script)) app.setZoom(chosen, -1, -1);
+    } else {
+      app.panX = -fw / 2.f / app.scale;
+      app.panY = -fh / 2.f / app.scale;
+    }
+    app.splashEnd = 0;
+    if (o.splashShot) {
+      app.splashStart = SDL_GetTicks();
+      app.splashEnd = app.splashStart + 100000;
+      SDL_Delay(700);
+    }
+    app.drawFrame();
+    app.drawFrame();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  app.layouts.clear();
+  return false;
+}
+
 }  // namespace
 
 int shotMode(App& app, const WindowOptions& o) {
   if (!o.mapPath.empty() && sameFile(o.shotPath, o.mapPath)) return fail(app, mapRefusal(o.mapPath));
   std::string err;
   if (!app.initFonts(err)) return fail(app, err);
-  if (!o.mapPath.empty()) app.doOpen(o.mapPath);
+  if (!o.mapPath.empty() && !app.doOpen(o.mapPath)) return fail(app, app.flash);
   if (!o.script.empty()) runScript(app, o.script);
   int fw = std::max(200, o.frameW), fh = std::max(200, o.frameH);
   SDL_SetWindowSize(app.window, fw, fh);
@@ -149,23 +181,11 @@ int shotMode(App& app, const WindowOptions& o) {
     SDL_DestroyTexture(frame);
     return fail(app, err);
   }
-  app.refreshHeights();
-  if (!app.map.nodes.empty()) {
-    const float chosen = app.zoom;
-    app.fitAll();
-    if (choosesZoom(o.script)) app.setZoom(chosen, -1, -1);
-  } else {
-    app.panX = -fw / 2.f / app.scale;
-    app.panY = -fh / 2.f / app.scale;
+  if (!drawWithin(app, o)) {
+    SDL_SetRenderTarget(app.renderer, nullptr);
+    SDL_DestroyTexture(frame);
+    return fail(app, "out of memory drawing " + (o.mapPath.empty() ? o.shotPath : o.mapPath));
   }
-  app.splashEnd = 0;
-  if (o.splashShot) {
-    app.splashStart = SDL_GetTicks();
-    app.splashEnd = app.splashStart + 100000;
-    SDL_Delay(700);
-  }
-  app.drawFrame();
-  app.drawFrame();
   std::vector<std::uint8_t> pixels;
   int w = 0, h = 0;
   bool captured = captureFrame(app, pixels, w, h);

@@ -1,5 +1,6 @@
 // The plate: the map drawn to scale, cut into a grid of pages when it does
-// not fit one; and wrap, the line breaking shared with the outline pages.
+// not fit one page; and wrap, the wrapping of the text level measured with
+// the printed faces, shared with the outline pages.
 //   [wrap]   wrap
 //   [cards]  Card, measureCard, drawCard
 //   [links]  drawLink
@@ -9,7 +10,7 @@
 
 #include "export/pdf_print.h"
 #include "map/layout.h"
-#include "text/runs.h"
+#include "text/wrap.h"
 
 namespace velku {
 
@@ -17,92 +18,35 @@ namespace velku {
 
 namespace {
 
-// The longest head of a word, cut between grapheme clusters (never inside
-// what reads as one character), that fits width after lead (the start of a
-// line, or nothing): its length in bytes, 0 when not even one fits.
-std::size_t fittingHead(Face& face, float size, const std::string& lead, std::string_view word,
-                        float width) {
-  const std::vector<std::size_t> ends = graphemeEnds(word);
-  std::size_t lo = 0, hi = ends.size();  // ends[0, lo) fit; ends[hi, end) do not
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (textWidth(face, size, lead + std::string(word.substr(0, ends[mid]))) <= width)
-      lo = mid + 1;
-    else
-      hi = mid;
+// Widths of the stretches of a paragraph, each set alone in a face at a size.
+class PrintMeasure : public LineMeasure {
+ public:
+  PrintMeasure(Face& face, float size) : face_(face), size_(size) {}
+  void paragraph(std::string_view para) override { para_ = para; }
+  float width(std::size_t from, std::size_t to) override {
+    return textWidth(face_, size_, para_.substr(from, to - from));
   }
-  return lo == 0 ? 0 : ends[lo - 1];
-}
 
-// Starts a line with word; when breaking words, a word wider than the line
-// gives its heads lines of their own (one character at least) and the line
-// goes on with its tail.
-std::string startLine(Face& face, float size, std::string_view word, float width, bool breakWords,
-                      std::vector<std::string>& lines) {
-  while (breakWords && textWidth(face, size, word) > width) {
-    std::size_t head = fittingHead(face, size, "", word, width);
-    if (head == 0) head = graphemeEnds(word).front();  // not even one fits: one a line
-    if (head >= word.size()) break;
-    lines.emplace_back(word.substr(0, head));
-    word.remove_prefix(head);
-  }
-  return std::string(word);
-}
-
-void wrapParagraph(Face& face, float size, std::string_view para, float width, bool breakWords,
-                   std::vector<std::string>& lines) {
-  std::string current;
-  bool empty = true;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t space = para.find(' ', start);
-    const std::string_view word =
-        para.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
-    if (empty) {
-      current = startLine(face, size, word, width, breakWords, lines);
-      empty = current.empty();
-    } else {
-      std::string candidate = current + " " + std::string(word);
-      if (textWidth(face, size, candidate) > width) {
-        // A word too wide for any line fills this one first.
-        std::size_t head = 0;
-        if (breakWords && textWidth(face, size, word) > width)
-          head = fittingHead(face, size, current + " ", word, width);
-        lines.push_back(head ? current + " " + std::string(word.substr(0, head)) : std::move(current));
-        current = startLine(face, size, word.substr(head), width, breakWords, lines);
-        empty = current.empty();
-      } else {
-        current = std::move(candidate);
-      }
-    }
-    if (space == std::string_view::npos) break;
-    start = space + 1;
-  }
-  lines.push_back(std::move(current));
-}
+ private:
+  Face& face_;
+  float size_;
+  std::string_view para_;
+};
 
 }  // namespace
 
 std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width,
                               bool breakWords) {
-  std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t feed = text.find('\n', start);
-    wrapParagraph(face, size,
-                  text.substr(start, feed == std::string_view::npos ? std::string_view::npos
-                                                                     : feed - start),
-                  width, breakWords, lines);
-    if (feed == std::string_view::npos) break;
-    start = feed + 1;
-  }
-  return lines;
+  PrintMeasure widths(face, size);
+  return wrapStrings(text, width, widths, WrapRules{breakWords});
 }
 
 // [cards] ------------------------------------------------------------------
 
 namespace {
+
+// Rounding of the page coordinates, which are floats, is far below this.
+constexpr float roundingRoom = 2;
 
 // Below this body size the plate leaves out bodies, document counts and
 // link labels: they could not be read.
@@ -146,17 +90,25 @@ Card measureCard(PrintJob& job, const Sizes& z, const Node& n) {
   return card;
 }
 
+// Whether a line with its baseline at y, set at size, may reach into the
+// page's drawing area; any other lies wholly outside its clip. A card of a
+// long text spans many pages, and each draws its own lines only.
+bool onPage(const PrintJob& job, float y, float size) {
+  const float room = 2 * size + 4 + roundingRoom;
+  return y <= job.top + room && y >= job.top - job.ph - room;
+}
+
 void drawCardText(Pen& pen, PrintJob& job, const Sizes& z, const Card& card, float left,
                   float right, float bottom, float top) {
   const PdfOptions& o = job.opt;
   float y = top - z.pad - 0.82f * z.ts;
   for (const std::string& line : card.titleLines) {
-    pen.text(job.f1, z.ts, left + z.pad, y, line, o.ink);
+    if (onPage(job, y, z.ts)) pen.text(job.f1, z.ts, left + z.pad, y, line, o.ink);
     y -= 1.22f * z.ts;
   }
   y -= 0.35f * z.bs;
   for (const std::string& line : card.bodyLines) {
-    pen.text(job.f2, z.bs, left + z.pad, y, line, o.muted);
+    if (onPage(job, y, z.bs)) pen.text(job.f2, z.bs, left + z.pad, y, line, o.muted);
     y -= 1.28f * z.bs;
   }
   const std::size_t docs = card.node->docs.size();
@@ -365,9 +317,6 @@ class PageIndex {
   std::size_t links_;
   std::vector<std::vector<std::size_t>> lists_;
 };
-
-// Rounding of the page coordinates, which are floats, is far below this.
-constexpr float roundingRoom = 2;
 
 void indexCard(PageIndex& index, const PrintJob& job, std::size_t at, const Card& card) {
   const float x = job.plateX(card.node->x), y = job.plateY(card.node->y);

@@ -2,8 +2,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "map/map.h"
+
+#include <unigbrk.h>
+#include <unistr.h>
+#include <uniwidth.h>
 
 namespace velku {
 
@@ -25,18 +30,39 @@ const AccentInfo& accentInfo(Accent a) {
   return accents[i < std::size(accents) ? i : 0];
 }
 
-// Lines a text takes at perLine bytes a line; every piece ended by a line
+// The columns a piece of text takes: one per grapheme cluster (what reads
+// as one character, however many bytes it has), two for one that East
+// Asian scripts write wide (ideographs, kana, hangul, fullwidth forms).
+// ASCII takes one a byte, as it always did.
+std::uint64_t columns(std::string_view piece) {
+  if (std::all_of(piece.begin(), piece.end(), [](char c) { return (c & 0x80) == 0; })) return piece.size();
+  const auto* s = reinterpret_cast<const uint8_t*>(piece.data());
+  const uint8_t* end = s + piece.size();
+  std::uint64_t n = 0;
+  for (const uint8_t* at = s; at < end;) {
+    ucs4_t cp = 0;
+    if (u8_mbtouc(&cp, at, static_cast<std::size_t>(end - at)) <= 0) cp = 0xFFFD;
+    n += uc_width(cp, "UTF-8") == 2 ? 2 : 1;
+    at = u8_grapheme_next(at, end);
+  }
+  return n;
+}
+
+// Lines a text takes at perLine columns a line; every piece ended by a line
 // feed counts, the piece after the last one only when it is not empty.
 float lineCount(const std::string& text, std::uint64_t perLine) {
   std::uint64_t lines = 0;
-  auto piece = [&](std::uint64_t n) { return n == 0 ? 1 : perLine == 0 ? n : (n - 1) / perLine + 1; };
+  auto piece = [&](std::size_t from, std::size_t to) -> std::uint64_t {
+    const std::uint64_t n = columns(std::string_view(text).substr(from, to - from));
+    return n == 0 ? 1 : perLine == 0 ? n : (n - 1) / perLine + 1;
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\n') continue;
-    lines += piece(i - start);
+    lines += piece(start, i);
     start = i + 1;
   }
-  if (start < text.size()) lines += piece(text.size() - start);
+  if (start < text.size()) lines += piece(start, text.size());
   return float(lines < 1 ? 1 : lines);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "export/pdf_print.h"
@@ -91,6 +92,52 @@ TEST(PlatePages, DrawingOnlyWhatMayShowRendersAsDrawingEverything) {
     }
   }
   EXPECT_GT(pagesCompared, 30u);
+}
+
+// A card whose title runs over many plate pages: each page draws the lines
+// that reach it, so the text comes back once (a line near a page edge is
+// drawn on both pages) and the file grows with the text, not its square.
+TEST(PlatePages, ALongCardDrawsEachLineOnlyWhereItFalls) {
+  test::TempDir dir;
+  auto print = [&](int words, std::string& pdf) {
+    Map map;
+    std::string title;
+    for (int i = 0; i < words; ++i) title += "w" + std::to_string(i) + "q ";
+    Node& n = *map.find(map.add(0, 0, title, 208));
+    n.h = estimateHeight(n, 11, 19, 13);  // as the batch modes size a card
+    PdfOptions o;
+    o.serifFont = test::serifFont;
+    o.monoFont = test::monoFont;
+    o.outline = false;
+    o.fit = false;
+    std::string err;
+    ASSERT_TRUE(buildMapPdf(map, o, pdf, err, PlateDrawing::Culled)) << err;
+  };
+  std::string small, large;
+  print(1500, small);
+  print(6000, large);
+  EXPECT_LT(large.size(), 5 * small.size());
+  const std::string file = dir.file("long.pdf");
+  test::writeFile(file, large);
+  std::string text;
+  ASSERT_EQ(run("pdftotext " + quote(file) + " -", text), 0);
+  std::map<std::string, int> seen;
+  std::size_t pos = 0;
+  while ((pos = text.find('w', pos)) != std::string::npos) {
+    const std::size_t end = text.find('q', pos);
+    if (end == std::string::npos) break;
+    ++seen[text.substr(pos, end - pos)];
+    pos = end;
+  }
+  int words = 0, copies = 0;
+  for (int i = 0; i < 6000; ++i) {
+    const auto found = seen.find("w" + std::to_string(i));
+    if (found == seen.end()) continue;
+    ++words;
+    copies += found->second;
+  }
+  EXPECT_EQ(words, 6000);
+  EXPECT_LT(copies, 6000 * 5 / 4);  // drawing every line on every page gives 6000 a page
 }
 
 }  // namespace

@@ -126,9 +126,10 @@ void PrintTo(const HeightCase& c, std::ostream* os) { *os << c.name; }
 
 class EstimateHeight : public testing::TestWithParam<HeightCase> {};
 
-// Node width 208, pad 11, title 19, body 13: 11 title bytes a line (186 /
-// 15.58), 17 body bytes a line (186 / 10.66).
-TEST_P(EstimateHeight, CountsLinesByBytes) {
+// Node width 208, pad 11, title 19, body 13: 11 title columns a line (186 /
+// 15.58), 17 body columns a line (186 / 10.66). A column is an ASCII byte,
+// a grapheme cluster, or two for a wide East Asian character.
+TEST_P(EstimateHeight, CountsLinesByColumns) {
   const HeightCase& c = GetParam();
   Node n;
   n.w = 208;
@@ -147,7 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                     HeightCase{"TwoLineFeedsAreTwoLines", "\n\n", "", 0, 22 + 2 * 27.55f},
                     HeightCase{"TwentyThreeBytesTakeThreeLines", std::string(23, 'x'), "", 0, 22 + 3 * 27.55f},
                     HeightCase{"BodyAddsItsLinesAndAHalf", "abc", "one\ntwo", 0, 49.55f + 1.45f * 13 * 2.45f},
-                    HeightCase{"DocumentsAddAFooter", "abc", "", 2, 49.55f + 1.2f * 13}),
+                    HeightCase{"DocumentsAddAFooter", "abc", "", 2, 49.55f + 1.2f * 13},
+                    // 7 characters of 3 bytes each: one line, not two
+                    HeightCase{"ThaiCountsCharacters", "\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22", "", 0, 49.55f},
+                    // a letter with its mark is one character: 11 fit a line
+                    HeightCase{"MarksJoinTheirLetter", [] { std::string t; for (int i = 0; i < 11; ++i) t += "e\u0301"; return t; }(), "", 0, 49.55f},
+                    // 5 ideographs are 10 columns, 6 are 12
+                    HeightCase{"WideCountTwo", "\u4e2d\u6587\u4e2d\u6587\u4e2d", "", 0, 49.55f},
+                    HeightCase{"SixWideTakeTwoLines", "\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587", "", 0, 22 + 2 * 27.55f}),
     [](const testing::TestParamInfo<HeightCase>& i) { return std::string(i.param.name); });
 
 TEST(EstimateHeightNarrow, UsesAtLeastTwentyUnitsOfWidth) {

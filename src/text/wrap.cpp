@@ -1,0 +1,257 @@
+// Greedy wrapping by words over any measure, and the measure of the canvas
+// faces.
+//   [wrap]     Paragraph: fittingHead, startLine, lay; wrapLines, wrapStrings
+//   [words]    wordBoundaries
+//   [shaped]   ShapedMeasure
+#include "text/wrap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+#include <unigbrk.h>
+
+namespace velku {
+
+// [wrap] -------------------------------------------------------------------
+
+namespace {
+
+// Stretches up to this many bytes are measured whole to see whether they
+// fit a line; longer ones by their heads, growing, so a word of a million
+// letters costs what its lines cost.
+constexpr std::size_t kShortStretch = 256;
+
+// The places a stretch para[from, to) may be cut, found as they are asked
+// for: the ends of its grapheme clusters (never inside what reads as one
+// character), the last being to.
+class Cuts {
+ public:
+  Cuts(std::string_view para, std::size_t from, std::size_t to) : para_(para), pos_(from), to_(to) {}
+  // Whether there is a k-th cut (from 0).
+  bool reach(std::size_t k) {
+    const auto* s = reinterpret_cast<const uint8_t*>(para_.data());
+    while (ends_.size() <= k && pos_ < to_) {
+      pos_ = static_cast<std::size_t>(u8_grapheme_next(s + pos_, s + to_) - s);
+      ends_.push_back(pos_);
+    }
+    return ends_.size() > k;
+  }
+  std::size_t at(std::size_t k) const { return ends_[k]; }
+  std::size_t size() const { return ends_.size(); }
+
+ private:
+  std::string_view para_;
+  std::size_t pos_, to_;
+  std::vector<std::size_t> ends_;
+};
+
+class Paragraph {
+ public:
+  Paragraph(std::string_view para, std::size_t base, float maxW, LineMeasure& measure,
+            WrapRules rules, std::vector<TextLine>& lines)
+      : para_(para), base_(base), maxW_(maxW), m_(measure), rules_(rules), lines_(lines) {
+    m_.paragraph(para);
+  }
+
+  // A word joins the line while the line with it fits.
+  void lay() {
+    std::size_t from = 0, to = 0;  // the line so far: para[from, to)
+    std::size_t w0 = 0;
+    while (true) {
+      const std::size_t w1 = std::min(para_.find(' ', w0), para_.size());
+      if (from == to) {
+        from = startLine(w0, w1);
+      } else if (!fits(from, w1)) {
+        // A word too wide for any line fills this one first.
+        std::size_t head = 0;
+        if (rules_.breakWords && !fits(w0, w1)) head = fittingHead(from, w0, w1);
+        emit(from, head ? w0 + head : to);
+        from = startLine(w0 + head, w1);
+      }
+      to = w1;
+      if (w1 == para_.size()) break;
+      w0 = w1 + 1;
+    }
+    emit(from, to);
+  }
+
+ private:
+  void emit(std::size_t from, std::size_t to) { lines_.push_back({base_ + from, base_ + to}); }
+
+  // The longest head of the word para[w0, w1), cut between grapheme
+  // clusters, that fits on a line starting at from: its length in bytes, 0
+  // when not even one cluster fits. The heads tried grow by doubling before
+  // the search halves, so a measure that shapes each stretch pays for about
+  // twice the line, whatever the length of the word.
+  std::size_t fittingHead(std::size_t from, std::size_t w0, std::size_t w1) {
+    Cuts c(para_, w0, w1);
+    auto fits = [&](std::size_t k) { return m_.width(from, c.at(k)) <= maxW_; };
+    std::size_t lo = 0, hi = SIZE_MAX;  // cuts [0, lo) fit; [hi, end) do not
+    for (std::size_t step = 1; lo < hi; step *= 2) {
+      std::size_t k = lo + step - 1;
+      if (!c.reach(k)) {
+        hi = c.size();
+        if (lo >= hi) break;
+        k = hi - 1;
+      }
+      if (!fits(k)) {
+        hi = k;
+        break;
+      }
+      lo = k + 1;
+    }
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (fits(mid))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo == 0 ? 0 : c.at(lo - 1) - w0;
+  }
+
+  // Whether para[from, to) fits a line.
+  bool fits(std::size_t from, std::size_t to) {
+    if (to - from <= kShortStretch) return m_.width(from, to) <= maxW_;
+    return fittingHead(from, from, to) == to - from;
+  }
+
+  // Starts a line with the word para[w0, w1); a word wider than the line
+  // gives its heads lines of their own (one cluster at least) and the line
+  // goes on with its tail, whose start this returns.
+  std::size_t startLine(std::size_t w0, std::size_t w1) {
+    while (rules_.breakWords && !fits(w0, w1)) {
+      std::size_t head = fittingHead(w0, w0, w1);
+      if (head == 0) {
+        Cuts c(para_, w0, w1);
+        head = c.reach(0) ? c.at(0) - w0 : w1 - w0;
+      }
+      if (head >= w1 - w0) break;
+      emit(w0, w0 + head);
+      w0 += head;
+    }
+    return w0;
+  }
+
+  std::string_view para_;
+  std::size_t base_;
+  float maxW_;
+  LineMeasure& m_;
+  WrapRules rules_;
+  std::vector<TextLine>& lines_;
+};
+
+}  // namespace
+
+std::vector<TextLine> wrapLines(std::string_view text, float maxW, LineMeasure& measure,
+                                WrapRules rules) {
+  std::vector<TextLine> lines;
+  if (text.empty()) return lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    Paragraph(text.substr(start, end - start), start, maxW, measure, rules, lines).lay();
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> wrapStrings(std::string_view text, float maxW, LineMeasure& measure,
+                                     WrapRules rules) {
+  std::vector<std::string> out;
+  const std::vector<TextLine> lines = wrapLines(text, maxW, measure, rules);
+  out.reserve(lines.size());
+  for (const TextLine& l : lines) out.emplace_back(text.substr(l.start, l.end - l.start));
+  return out;
+}
+
+std::vector<std::size_t> wordBoundaries(std::string_view text) {
+  std::vector<std::size_t> stops{0};
+  if (text.empty()) return stops;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  UBreakIterator* it = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
+  if (U_SUCCESS(status)) ubrk_setUText(it, ut, &status);
+  if (U_SUCCESS(status)) {
+    // Over UTF-8 text the iterator's positions are byte offsets.
+    for (int32_t at = ubrk_next(it); at != UBRK_DONE; at = ubrk_next(it))
+      stops.push_back(static_cast<std::size_t>(at));
+  }
+  if (it) ubrk_close(it);
+  utext_close(ut);
+  if (stops.back() != text.size()) stops.push_back(text.size());
+  return stops;
+}
+
+// [shaped] -----------------------------------------------------------------
+
+namespace {
+
+// A pen is a sum of 1/64-pixel advances, exact in a float while it stays
+// under 2^17 pixels: what shaping a stretch alone gives for any line that
+// can fit a node.
+constexpr float kExact = 131072;
+
+// A paragraph is shaped in windows of about this many bytes, each starting
+// where a line starts, so a long text costs memory for one window only.
+constexpr std::size_t kWindow = 4096;
+
+bool isLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+}  // namespace
+
+void ShapedMeasure::paragraph(std::string_view para) {
+  para_ = para;
+  open_ = false;
+  pen_.clear();
+  nextLetter_.clear();
+}
+
+// Shapes para[from, ...) once for the stretches that start at or after
+// from and end within the window, halving a window too wide for exact pens.
+void ShapedMeasure::openWindow(std::size_t from, std::size_t to) {
+  std::size_t size = std::max(to - from, kWindow);
+  pen_.clear();
+  while (true) {
+    std::size_t end = std::min(para_.size(), from + size);
+    while (end > to && end < para_.size() && (static_cast<unsigned char>(para_[end]) & 0xC0) == 0x80) --end;
+    start_ = from, end_ = end, open_ = true;
+    const ShapedLine& piece = engine_.shapeOnce(slot_, para_.substr(from, end - from));
+    if (!piece.oneRun) return;
+    if (lineWidth(piece) < kExact) return keepPens(piece);
+    if (size / 2 < to - from) return;
+    size /= 2;
+  }
+}
+
+void ShapedMeasure::keepPens(const ShapedLine& piece) {
+  const std::size_t n = end_ - start_;
+  pen_.assign(n + 1, std::numeric_limits<float>::quiet_NaN());
+  pen_[0] = 0;
+  pen_[n] = lineWidth(piece);
+  for (std::size_t i = 1; i < piece.glyphs.size(); ++i) {
+    const ShapedGlyph& g = piece.glyphs[i];
+    if (g.breakable && g.cluster != piece.glyphs[i - 1].cluster) pen_[g.cluster] = piece.penX[i];
+  }
+  // Plain text takes the script of its first letter; a stretch with none
+  // would be shaped with no script at all.
+  nextLetter_.assign(n + 1, n);
+  for (std::size_t i = n; i-- > 0;) nextLetter_[i] = isLetter(para_[start_ + i]) ? i : nextLetter_[i + 1];
+}
+
+float ShapedMeasure::width(std::size_t from, std::size_t to) {
+  if (!open_ || from < start_ || to > end_) openWindow(from, to);
+  if (!pen_.empty() && from >= start_ && to <= end_) {
+    const std::size_t a = from - start_, b = to - start_, n = end_ - start_;
+    if (!std::isnan(pen_[a]) && !std::isnan(pen_[b]) && (nextLetter_[0] == n || nextLetter_[a] < b))
+      return pen_[b] - pen_[a];
+  }
+  return lineWidth(engine_.shapeOnce(slot_, para_.substr(from, to - from)));
+}
+
+}  // namespace velku
