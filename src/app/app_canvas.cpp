@@ -477,6 +477,7 @@ void App::drawNode(const Node& n) {
   const Layout& l = layoutOf(n);
   const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
   const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
+  if (editing && editId == n.id) sh += editorGrowth(n, l);
   bool selected = contains(selection, n.id);
   bool match = !findText.empty() && contains(matches, n.id);
   float ds = displayScale, r = 6 * scale, pad = cfg.node_pad * scale;

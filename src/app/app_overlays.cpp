@@ -179,19 +179,61 @@ void App::drawStatus() {
 
 // ---- editor box ----------------------------------------------------------
 
+// The editor's text wrapped paragraph by paragraph, with the byte offset in
+// editBuf where each line starts. A wrap may consume spaces, or nothing at
+// all where a word too long for the line is cut, so the offsets are found in
+// the text rather than assumed to be one byte per break.
+std::vector<std::string> App::editorLines(FaceSlot slot, float w, std::vector<size_t>& starts) {
+  std::vector<std::string> lines;
+  starts.clear();
+  size_t para = 0;
+  while (true) {
+    const size_t end = std::min(editBuf.find('\n', para), editBuf.size());
+    std::vector<std::string> wrapped = wrapText(slot, std::string_view(editBuf).substr(para, end - para), w);
+    if (wrapped.empty()) wrapped.emplace_back();
+    size_t pos = para;
+    for (std::string& line : wrapped) {
+      while (pos < end && editBuf.compare(pos, line.size(), line) != 0 && editBuf[pos] == ' ') ++pos;
+      starts.push_back(pos);
+      pos += line.size();
+      lines.push_back(std::move(line));
+    }
+    if (end == editBuf.size()) break;
+    para = end + 1;
+  }
+  return lines;
+}
+
+// The box of the node being edited grows with the text as it is typed, as
+// its layout will once the text is kept; it never shrinks below the node.
+float App::editorGrowth(const Node& n, const Layout& l) {
+  const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
+  const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
+  const float pad = cfg.node_pad * scale, wrapW = std::max(8.f, n.w * scale - 2 * pad);
+  std::vector<size_t> starts;
+  const size_t typed = editorLines(editBody ? FaceSlot::Body : FaceSlot::Title, wrapW, starts).size();
+  const size_t titles = editBody ? l.titleLines.size() : typed;
+  const size_t bodies = editBody ? typed : l.bodyLines.size();
+  float px = titles * tm.lineHeight + 2 * pad;
+  if (bodies) px += bodies * bm.lineHeight + 0.45f * bm.lineHeight;
+  if (!n.docs.empty() || !n.link.empty()) px += 1.05f * bm.lineHeight;
+  return std::max(0.f, px - n.h * scale);
+}
+
 float App::drawEditor(float x, float y, float w, FaceSlot slot) {
   const FaceMetrics& m = text.metrics[static_cast<int>(slot)];
-  std::vector<std::string> lines = wrapText(slot, editBuf, w);
-  if (lines.empty()) lines.emplace_back();
-  size_t c = editCursor, row = 0;
-  while (row < lines.size() && c > lines[row].size()) {
-    c -= lines[row].size() + 1;
-    ++row;
+  std::vector<size_t> starts;
+  std::vector<std::string> lines = editorLines(slot, w, starts);
+  // The caret stands on the first line that reaches it; one inside the
+  // spaces a wrap consumed goes to the end of the line before them.
+  size_t row = lines.size() - 1;
+  for (size_t j = 0; j < lines.size(); ++j) {
+    if (editCursor <= starts[j] + lines[j].size()) {
+      row = j;
+      break;
+    }
   }
-  if (row == lines.size()) {
-    row = lines.size() - 1;
-    c = lines[row].size();
-  }
+  const size_t c = std::min(lines[row].size(), editCursor > starts[row] ? editCursor - starts[row] : 0);
   for (size_t j = 0; j < lines.size(); ++j) {
     float base = y + j * m.lineHeight;
     drawText(slot, lines[j], x, base, kVellum);

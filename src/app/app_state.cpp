@@ -9,6 +9,7 @@
 namespace velku {
 
 void App::shutdown() {
+  if (recoveryOn && !map.dirty) removeRecovery();  // a clean quit leaves nothing to recover
   cfg.zoom = zoom;
   (void)cfg.save(prefFile(prefPath, kSettingsName));
   text.release();
@@ -31,6 +32,8 @@ bool App::flashFresh() const {
 
 void App::run() {
   keepTextInput();
+  recoveryOn = true;
+  offerRecovery();
   SDL_Event e;
   while (running) {
     bool handled = false;
@@ -45,6 +48,8 @@ void App::run() {
       handle(e);
       handled = true;
       while (SDL_PollEvent(&e)) handle(e);
+    } else {
+      recoveryTick();  // a quarter second without events: idle
     }
     if (running && frameDue(handled)) render();
   }
