@@ -194,5 +194,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"Outline", "outline", "notes", 0, "notes.md"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the view a map opens with ------------------------------------------------
+
+bool allInView(App& app) {
+  for (const Node& n : app.map.nodes)
+    if (n.x < app.panX || n.y < app.panY || n.x + n.w > app.panX + app.viewW / app.scale ||
+        n.y + n.h > app.panY + app.canvasHeight() / app.scale)
+      return false;
+  return true;
+}
+
+TEST_F(Files, TheSampleMapOpensShowingAllOfIt) {
+  app->doOpen(VELKU_SOURCE_DIR "/examples/reading.vkmap");
+  ASSERT_EQ(app->map.nodes.size(), 10u) << app->flash;
+  EXPECT_TRUE(allInView(*app));
+  EXPECT_EQ(app->flash, "opened reading.vkmap -- 10 nodes");  // laid out with the fonts
+}
+
+struct ViewCase {
+  const char* name;
+  float viewX, viewY;
+  bool fitted;
+};
+
+class SavedView : public Files, public ::testing::WithParamInterface<ViewCase> {};
+
+// A saved view that shows none of the map, or only a sliver of it, opens
+// fitted; any other is kept exactly.
+TEST_P(SavedView, OpensFittedOnlyWhenItShowsNothingOfTheMap) {
+  Map m;
+  for (int i = 0; i < 6; ++i) m.add(300.f * (i % 3), 200.f * (i / 3), "n", 200);
+  m.viewX = GetParam().viewX, m.viewY = GetParam().viewY, m.zoom = 1;
+  app->doOpen(save(m, "view.vkmap"));
+  EXPECT_EQ(allInView(*app), GetParam().fitted);
+  if (!GetParam().fitted) {
+    EXPECT_EQ(app->panX, GetParam().viewX);
+    EXPECT_EQ(app->panY, GetParam().viewY);
+    EXPECT_EQ(app->zoom, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, SavedView,
+                         ::testing::Values(ViewCase{"FarAway", 20000, -9000, true},
+                                           ViewCase{"ASliverAtTheCorner", 700, 150, true},
+                                           ViewCase{"PartOfTheMap", 250, 100, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace velku
