@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +77,8 @@ struct FileStamp {
 };
 FileStamp stampOf(const std::string& file);  // exists false when it cannot be looked at
 
+struct RecoveryJob;  // app_recover.cpp: a recovery file being written
+
 // One button of a question box: its id, its label, and whether Return or
 // Escape choose it.
 struct BoxButton {
@@ -107,6 +110,7 @@ class App {
   };
 
   App() = default;
+  ~App();  // waits for a recovery write still running
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -193,6 +197,8 @@ class App {
   std::string recoveryKey;          // the state the last recovery file holds
   std::string recoveryWritten;      // the recovery file last written, to remove once saved
   std::string unnamedRecovery;      // the recovery file of a map without a file
+  std::shared_ptr<RecoveryJob> recoveryJob;  // the write in progress, or its result not yet taken
+  std::thread recoveryThread;       // the worker that writes it
 
   // ===== caches =====
   std::vector<std::pair<std::size_t, std::size_t>> edgeEnds;  // drawEdges: where each link's
@@ -295,7 +301,8 @@ class App {
   int askBox(const std::string& message, const std::vector<BoxButton>& buttons, int fallback);
 
   // app_recover.cpp
-  void recoveryTick();        // writes the recovery file when one is due
+  void recoveryTick();        // starts writing the recovery file when one is due
+  void finishRecovery();      // waits for a recovery write in progress and takes its result
   void removeRecovery();      // the map's changes are saved or thrown away
   void offerRecovery();       // asks to recover the open map's unsaved changes, when a newer file holds them
   std::string recoveryFileFor(const std::string& mapPath);  // where the map's changes are kept

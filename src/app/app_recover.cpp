@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -119,10 +120,28 @@ bool editorHoldsChanges(const App& app) {
 
 }  // namespace
 
+// A map of its own for the worker: the documents' bytes are shared and never
+// change, and those still in the map file are read under their own lock.
+struct RecoveryJob {
+  Map map;
+  std::string file, key, err;
+  bool ok = false;
+  std::atomic<bool> done{false};
+};
+
+App::~App() {
+  if (recoveryThread.joinable()) recoveryThread.join();
+}
+
 // Written only while the loop is idle, at most every 30 seconds: the map as
 // it stands, with the text being typed and the view, through the same
 // writer as a save, so a kill in the middle leaves the older file whole.
+// The write runs on a worker thread, so a large map never holds the window.
 void App::recoveryTick() {
+  if (recoveryJob) {
+    if (!recoveryJob->done) return;
+    finishRecovery();
+  }
   if (!recoveryOn || !(map.dirty || editorHoldsChanges(*this))) return;
   const std::uint64_t now = SDL_GetTicks();
   if (recoveryAt != 0 && now - recoveryAt < kRecoveryMs) return;
@@ -130,20 +149,37 @@ void App::recoveryTick() {
   if (key == recoveryKey) return;
   const std::string file = recoveryFileFor(path);
   if (file.empty()) return;
-  Map copy = map;
-  if (Node* n = copy.find(editId); n && editing) (editBody ? n->body : n->title) = editBuf;
-  copy.viewX = panX;
-  copy.viewY = panY;
-  copy.zoom = zoom;
+  auto job = std::make_shared<RecoveryJob>();
+  job->map = map;
+  if (Node* n = job->map.find(editId); n && editing) (editBody ? n->body : n->title) = editBuf;
+  job->map.viewX = panX;
+  job->map.viewY = panY;
+  job->map.zoom = zoom;
+  job->file = file;
+  job->key = std::move(key);
   SDL_CreateDirectory(prefFile(prefPath, "recover").c_str());
-  std::string err;
   recoveryAt = now;
-  if (!copy.save(file, err)) return setFlash("no recovery file: " + err);
-  recoveryKey = std::move(key);
-  recoveryWritten = file;
+  recoveryJob = job;
+  recoveryThread = std::thread([job] {
+    job->ok = job->map.save(job->file, job->err);
+    job->done = true;
+  });
 }
 
+void App::finishRecovery() {
+  if (recoveryThread.joinable()) recoveryThread.join();
+  if (!recoveryJob) return;
+  const std::shared_ptr<RecoveryJob> job = std::move(recoveryJob);
+  recoveryJob.reset();
+  if (!job->ok) return setFlash("no recovery file: " + job->err);
+  recoveryKey = job->key;
+  recoveryWritten = job->file;
+}
+
+// A write still running is waited for first: it must not put the file back
+// after it was removed.
 void App::removeRecovery() {
+  finishRecovery();
   std::error_code ec;
   if (!recoveryWritten.empty()) std::filesystem::remove(recoveryWritten, ec);
   const std::string own = recoveryFileFor(path);

@@ -9,6 +9,7 @@
 namespace velku {
 
 void App::shutdown() {
+  finishRecovery();
   if (recoveryOn && !map.dirty) removeRecovery();  // a clean quit leaves nothing to recover
   cfg.zoom = zoom;
   (void)cfg.save(prefFile(prefPath, kSettingsName));

@@ -26,6 +26,11 @@ class Recovery : public test::AppFixture {
     app->map.find(1)->title = title;
     app->endStep("title", false);
   }
+  // One idle moment of the loop, and the worker's write waited for.
+  void tick() {
+    app->recoveryTick();
+    app->finishRecovery();
+  }
   std::string recovery() { return app->recoveryFileFor(app->path); }
   std::string titleIn(const std::string& f) {
     Map back;
@@ -37,10 +42,10 @@ class Recovery : public test::AppFixture {
 };
 
 TEST_F(Recovery, WrittenInThePreferencesFolderNeverBesideTheMap) {
-  app->recoveryTick();
+  tick();
   EXPECT_FALSE(std::filesystem::exists(recovery()));  // nothing unsaved
   change("changed");
-  app->recoveryTick();
+  tick();
   ASSERT_TRUE(std::filesystem::exists(recovery()));
   EXPECT_TRUE(recovery().starts_with(app->prefPath + "recover/")) << recovery();
   EXPECT_EQ(titleIn(recovery()), "changed");
@@ -50,26 +55,26 @@ TEST_F(Recovery, WrittenInThePreferencesFolderNeverBesideTheMap) {
 
 TEST_F(Recovery, AtMostOnceIn30SecondsAndWithTheTextBeingTyped) {
   change("changed");
-  app->recoveryTick();
+  tick();
   app->beginEdit(1, false);
   app->editBuf = "typed, not yet kept";
-  app->recoveryTick();
+  tick();
   EXPECT_EQ(titleIn(recovery()), "changed");  // too soon
   app->recoveryAt = 0;  // as if 30 seconds had passed
-  app->recoveryTick();
+  tick();
   EXPECT_EQ(titleIn(recovery()), "typed, not yet kept");
   EXPECT_EQ(app->map.find(1)->title, "changed");
 }
 
 TEST_F(Recovery, RemovedOnSaveOnDiscardAndOnACleanQuit) {
   change("a");
-  app->recoveryTick();
+  tick();
   ASSERT_TRUE(std::filesystem::exists(recovery()));
   ASSERT_TRUE(app->doSave(file));
   EXPECT_FALSE(std::filesystem::exists(recovery()));
 
   change("b");
-  app->recoveryTick();
+  tick();
   ASSERT_TRUE(std::filesystem::exists(recovery()));
   app->boxAnswers = {0};  // discard changes
   app->exCommand("new");
@@ -77,7 +82,7 @@ TEST_F(Recovery, RemovedOnSaveOnDiscardAndOnACleanQuit) {
 
   app->doOpen(file);
   change("c");
-  app->recoveryTick();
+  tick();
   const std::string kept = recovery();
   ASSERT_TRUE(std::filesystem::exists(kept));
   app->map.dirty = false;  // as after a save that did not remove it
@@ -88,7 +93,7 @@ TEST_F(Recovery, RemovedOnSaveOnDiscardAndOnACleanQuit) {
 
 TEST_F(Recovery, OfferedWhenNewerThanTheMapAndRecoveredAsItsUnsavedState) {
   change("recovered text");
-  app->recoveryTick();
+  tick();
   const std::string kept = recovery();
   std::filesystem::last_write_time(kept, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
   app->map.dirty = false;  // the next start, as if the editor had been killed
@@ -110,7 +115,7 @@ TEST_F(Recovery, OfferedWhenNewerThanTheMapAndRecoveredAsItsUnsavedState) {
 
 TEST_F(Recovery, NotOfferedWhenTheMapIsNewer) {
   change("old");
-  app->recoveryTick();
+  tick();
   std::filesystem::last_write_time(recovery(), std::filesystem::last_write_time(file) - std::chrono::seconds(5));
   app->map.dirty = false;
   app->boxAnswers = {0};
@@ -136,7 +141,7 @@ TEST_F(Recovery, AMapWithoutAFileIsRecoveredAtTheNextStart) {
   app->exCommand("node");
   app->editBuf = "unnamed work";
   app->commitEdit();
-  app->recoveryTick();
+  tick();
   const std::string kept = app->recoveryFileFor("");
   ASSERT_TRUE(std::filesystem::exists(kept));
   app->map = Map();  // the next start: an empty window
@@ -148,6 +153,20 @@ TEST_F(Recovery, AMapWithoutAFileIsRecoveredAtTheNextStart) {
   EXPECT_TRUE(app->path.empty());
   EXPECT_TRUE(app->map.dirty);
   EXPECT_EQ(app->recoveryFileFor(""), kept);  // written on to the same file
+}
+
+// The write runs on a worker: a save or a discard right after it starts must
+// still leave no file behind, however the two meet.
+TEST_F(Recovery, ARemovalWaitsForAWriteInProgress) {
+  for (int round = 0; round < 20; ++round) {
+    change("round " + std::to_string(round));
+    app->recoveryAt = 0;
+    app->recoveryTick();
+    app->removeRecovery();
+    ASSERT_FALSE(std::filesystem::exists(recovery())) << round;
+  }
+  tick();  // still unsaved: the next idle moment writes it again
+  EXPECT_EQ(titleIn(recovery()), "round 19");
 }
 
 }  // namespace
