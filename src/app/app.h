@@ -17,6 +17,7 @@
 //   app_dialogs.cpp   file dialogs, documents and links
 //   app_cmdline.cpp   the command line's history and Tab completion
 //   app_clipboard.cpp copying, cutting and pasting nodes
+//   app_recover.cpp   recovery files, and the map's file changed on disk
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -84,6 +86,27 @@ struct RuneParticle {
   float alpha = 0;          // base opacity
 };
 
+// What a map file was when it was opened or saved (device, inode, size and
+// modification time): a save over it, and the window's return to the front,
+// compare it with the file as it is now.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t mtimeNs = 0;
+  bool exists = false;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const std::string& file);  // exists false when it cannot be looked at
+
+struct RecoveryJob;  // app_recover.cpp: a recovery file being written
+
+// One button of a question box: its id, its label, and whether Return or
+// Escape choose it.
+struct BoxButton {
+  int id;
+  const char* label;
+  bool returnKey = false, escapeKey = false;
+};
+
 // The zoom the user may choose, from far out to close up.
 inline constexpr float kMinZoom = 0.2f, kMaxZoom = 5.f;
 
@@ -100,9 +123,14 @@ class App {
     bool withDocs = false;
     std::vector<Doc> docsBefore, docsAfter;
     std::string label;
+    // What was selected around the change; undo and redo give it back. Not
+    // part of the text form: the map file never holds a selection.
+    std::vector<NodeId> selectionBefore, selectionAfter;
+    NodeId focusBefore = 0, focusAfter = 0;
   };
 
   App() = default;
+  ~App();  // waits for a recovery write still running
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -141,6 +169,8 @@ class App {
   float editX = 0, editY = 0, editW = 0;  // the box as last drawn: left, first baseline, width
   float editGoalX = -1;             // Up and Down keep the caret at this x; -1 for none yet
   bool editDragging = false;        // the pointer is selecting text in the box
+  bool editOwnsStep = false;        // the editor opened the step it holds; only then may
+                                    // cancelling it abandon that step
 
   // ===== pointer gesture =====
   DragMode drag = DragMode::None;   // gesture in progress
@@ -193,6 +223,19 @@ class App {
   std::vector<Doc> pendingDocs;     // documents when the open step began
   bool pendingWithDocs = false;     // pendingDocs holds the store (it may be empty)
   bool stepOpen = false;            // an undo step is open
+  std::vector<NodeId> pendingSelection;  // the selection when the open step began
+  NodeId pendingFocus = 0;          // and the focus
+
+  // ===== safety: recovery files and the file on disk =====
+  FileStamp diskStamp;              // the map's file when it was opened or last saved
+  FileStamp diskToldOf;             // the change on disk the status line has reported
+  bool recoveryOn = false;          // recovery files are written and offered (the window's loop)
+  std::uint64_t recoveryAt = 0;     // SDL_GetTicks of the last recovery write; 0: none yet
+  std::string recoveryKey;          // the state the last recovery file holds
+  std::string recoveryWritten;      // the recovery file last written, to remove once saved
+  std::string unnamedRecovery;      // the recovery file of a map without a file
+  std::shared_ptr<RecoveryJob> recoveryJob;  // the write in progress, or its result not yet taken
+  std::thread recoveryThread;       // the worker that writes it
 
   // ===== caches =====
   std::vector<std::pair<std::size_t, std::size_t>> edgeEnds;  // drawEdges: where each link's
@@ -270,6 +313,8 @@ class App {
   // app_overlays.cpp
   void drawStatus();
   float drawEditor(float x, float y, float w, FaceSlot slot);
+  // editBuf wrapped as drawEditor shows it, with each line's start in it.
+  float editorGrowth(const Node& n, const Layout& l);  // pixels the open editor adds to n's box
   void drawHelp();
   void drawSplash();
 
@@ -286,7 +331,26 @@ class App {
   // app_files.cpp
   bool doOpen(const std::string& file);  // false: the open map stays, the status says why
   bool doSave(const std::string& file);
-  bool confirmDiscard();
+  // Asks "save", "discard changes" or "keep editing" when there are unsaved
+  // changes; true when the caller may go on. When "save" needs the save
+  // dialog, false, and the command then runs once that save succeeds.
+  bool confirmDiscard(const std::string& then = "");
+  [[nodiscard]] bool readMap(const std::string& file, Map& loaded);  // flashes why not
+  bool adoptMap(Map&& loaded, const std::string& file);  // the open map becomes loaded, from file;
+                                                         // false (and it stays) when out of memory
+  // A box with the buttons; the id chosen, or fallback when it cannot be
+  // shown. A scripted answer in boxAnswers is taken first.
+  int askBox(const std::string& message, const std::vector<BoxButton>& buttons, int fallback);
+
+  // app_recover.cpp
+  void recoveryTick();        // starts writing the recovery file when one is due
+  void finishRecovery();      // waits for a recovery write in progress and takes its result
+  void removeRecovery();      // the map's changes are saved or thrown away
+  void offerRecovery();       // asks to recover the open map's unsaved changes, when a newer file holds them
+  std::string recoveryFileFor(const std::string& mapPath);  // where the map's changes are kept
+  void checkDisk();           // the window came to the front: reload or report a changed file
+  // Before saving over the map's own file: true when it may be written.
+  [[nodiscard]] bool mayOverwrite(const std::string& file);
   void exportPdf(const std::string& file);  // prints the map; the result in the status line
 
   // app_select.cpp
@@ -296,6 +360,9 @@ class App {
   void jumpToMatch(int delta);
   float canvasHeight() const;  // pixels between the menu bar and the status line, at least 1
   void scrollIntoView(const Node& n);
+  // The smallest pan that brings the box inside the canvas with a 30-pixel
+  // margin; a box larger than the canvas shows its top left.
+  void scrollIntoView(float x, float y, float w, float h);
 
   // app_editor.cpp
   void beginEdit(NodeId id, bool body);
@@ -310,17 +377,21 @@ class App {
   void editDrag(float px, float py);
 
   // app_actions.cpp
-  void createNode(float x, float y, NodeId parent, const std::string& label);
+  // clear: the node moves down from (x, y) in steps of tidy_gap_y until it
+  // covers no visible node (a double-click keeps the place it was given).
+  void createNode(float x, float y, NodeId parent, const std::string& label, bool clear = false);
+  float clearSpotBelow(float x, float y, float w, float h, NodeId self);  // the y createNode moves to
   void addSibling();
   void addChild();
   void deleteSelection();
   void cycleAccent();
   void toggleCollapse();
   void tidyFrom();
+  void endLostLink();  // ends a link gesture whose start node has gone
 
   // app_undo.cpp
   void beginStep(bool withDocs);
-  void endStep(const std::string& label, bool withDocs);
+  bool endStep(const std::string& label, bool withDocs);  // true when a step was recorded
   void dropStep();  // abandons the open step; nothing is recorded
   [[nodiscard]] bool applySnapshot(const std::string& snapshot, const std::vector<Doc>* docs);
   void doUndo();
@@ -347,7 +418,9 @@ class App {
   void pasteMap(Map from, bool relayout);  // from's nodes into the map, one step "paste"
 
   // app_dialogs.cpp
-  void askForFile(const std::string& action);  // the dialog for an action word
+  // The dialog for an action word; then runs once a save it asked for succeeded.
+  void askForFile(const std::string& action, const std::string& then = "");
+  std::string proposedFile(const std::string& action) const;  // what a save dialog offers
   // The dialogs' callback, on any thread: touches nothing of the App and
   // hands a chosen file to the main thread as a dialogEvent.
   static void SDLCALL dialogDone(void* request, const char* const* files, int filter);
@@ -376,6 +449,8 @@ struct DialogRequest {
   std::string action;  // the action word
   NodeId node = 0;     // "attach": the node that had the focus when the dialog opened
   std::string file;    // the chosen file, set by App::dialogDone
+  std::string then;    // a command to run after the chosen file was saved to
+  int filter = -1;     // the filter chosen in the dialog, -1 when unknown
 };
 
 // window_start.cpp: SDL, the window and renderer; false with SDL's message.

@@ -1,6 +1,7 @@
 // Creating nodes (free, as a sibling, as a child) and the bulk actions on
 // the selection: delete, recolour, collapse, tidy.
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "app/app.h"
@@ -24,24 +25,50 @@ const Node* focusedNode(App& app) {
 
 }  // namespace
 
-void App::createNode(float x, float y, NodeId parent, const std::string& label) {
+void App::createNode(float x, float y, NodeId parent, const std::string& label, bool clear) {
   commitEdit();
   beginStep(false);
   NodeId id = map.add(x, y, std::string(), cfg.node_width);
   if (parent != 0) (void)map.connect(parent, id, std::string());
   Node& n = *map.find(id);
   measure(n);
+  if (clear) n.y = clearSpotBelow(n.x, n.y, n.w, n.h, id);
   select(id);
   endStep(label, false);
+  scrollIntoView(n);
   beginEdit(id, false);
   editFresh = true;
+}
+
+namespace {
+
+bool overlaps(const Node& n, float x, float y, float w, float h) {
+  return x < n.x + n.w && n.x < x + w && y < n.y + n.h && n.y < y + h;
+}
+
+}  // namespace
+
+// Each visible node in the way sends the box down to the first step below
+// that node's bottom edge; every node can be passed only once, since the
+// box only moves down.
+float App::clearSpotBelow(float x, float y, float w, float h, NodeId self) {
+  const float step = cfg.tidy_gap_y >= 1 ? cfg.tidy_gap_y : 1;
+  const std::vector<bool> hidden = map.hiddenMask();
+  for (std::size_t round = 0; round <= map.nodes.size(); ++round) {
+    const Node* inTheWay = nullptr;
+    for (std::size_t i = 0; i < map.nodes.size() && !inTheWay; ++i)
+      if (!hidden[i] && map.nodes[i].id != self && overlaps(map.nodes[i], x, y, w, h)) inTheWay = &map.nodes[i];
+    if (!inTheWay) return y;
+    y += std::max(1.f, std::ceil((inTheWay->y + inTheWay->h - y) / step)) * step;
+  }
+  return y;
 }
 
 void App::addSibling() {
   const Node* f = focusedNode(*this);
   if (!f) return;
   std::vector<NodeId> parents = map.parentsOf(focus);
-  createNode(f->x, f->y + f->h + cfg.tidy_gap_y, parents.empty() ? 0 : parents.front(), "new sibling");
+  createNode(f->x, f->y + f->h + cfg.tidy_gap_y, parents.empty() ? 0 : parents.front(), "new sibling", true);
 }
 
 void App::addChild() {
@@ -50,7 +77,7 @@ void App::addChild() {
   float y = f->y;
   for (NodeId id : map.childrenOf(focus))
     if (const Node* c = map.find(id)) y = std::max(y, c->y + c->h + cfg.tidy_gap_y);
-  createNode(f->x + f->w + cfg.tidy_gap_x, y, focus, "new child");
+  createNode(f->x + f->w + cfg.tidy_gap_x, y, focus, "new child", true);
 }
 
 void App::deleteSelection() {
@@ -64,10 +91,23 @@ void App::deleteSelection() {
     return n && !n->docs.empty();
   });
   beginStep(withDocs);
+  // The work goes on where the deleted branch hung: the first parent of
+  // the first deleted node that is still there takes the focus.
+  const std::vector<NodeId> parents = map.parentsOf(selection.front());
   map.eraseAll(selection);
+  endLostLink();
   std::string label = nodeCount(selection.size()) + " deleted";
-  select(0);
+  const auto kept = std::find_if(parents.begin(), parents.end(), [&](NodeId id) { return map.find(id); });
+  select(kept == parents.end() ? 0 : *kept);
   endStep(label, withDocs);
+}
+
+// A link gesture ends with its start node: its release has nothing to
+// link from.
+void App::endLostLink() {
+  if (drag != DragMode::Link || map.find(linkFrom)) return;
+  drag = DragMode::None;
+  linkFrom = 0;
 }
 
 void App::cycleAccent() {
@@ -111,10 +151,13 @@ void App::tidyFrom() {
     setFlash("nothing to tidy");
     return;
   }
+  // The layout marks the map changed for every node it places, also when
+  // each lands where it stood; a tidy that moved nothing leaves the flag.
+  const bool wasDirty = map.dirty;
   beginStep(false);
   std::size_t placed = tidy(map, roots, cfg.tidy_gap_x, cfg.tidy_gap_y);
   if (selection.empty()) map.spreadRoots(48);
-  endStep("tidy", false);
+  if (!endStep("tidy", false)) map.dirty = wasDirty;
   setFlash(std::to_string(placed) + " nodes tidied");
 }
 

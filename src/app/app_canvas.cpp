@@ -538,6 +538,7 @@ void App::drawNode(const Node& n) {
   const Layout& l = layoutOf(n);
   const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
   const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
+  if (editing && editId == n.id) sh += editorGrowth(n, l);
   bool selected = contains(selection, n.id);
   bool match = !findText.empty() && contains(matches, n.id);
   // Where the text is bars, corners of a pixel or two are square: their arcs

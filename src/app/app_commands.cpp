@@ -17,6 +17,7 @@
 #include "app/commands.h"
 #include "map/layout.h"
 #include "papers/annot.h"
+#include "text/config.h"
 
 namespace velku {
 
@@ -62,10 +63,14 @@ void ask(App& app, const char* action) { app.askForFile(action); }
 // [files] --------------------------------------------------------------------
 
 void quit(App& app, const std::string&) {
-  if (app.confirmDiscard()) app.running = false;
+  if (app.confirmDiscard("q!")) app.running = false;
 }
 
-void quitNow(App& app, const std::string&) { app.running = false; }
+// Leaving without asking throws the changes away, their recovery file too.
+void quitNow(App& app, const std::string&) {
+  app.removeRecovery();
+  app.running = false;
+}
 
 void save(App& app, const std::string& arg) {
   if (!arg.empty()) (void)app.doSave(arg);
@@ -82,11 +87,11 @@ void saveAndQuit(App& app, const std::string&) {
 
 void open(App& app, const std::string& arg) {
   if (arg.empty()) return ask(app, "open");
-  if (app.confirmDiscard()) app.doOpen(arg);
+  if (app.confirmDiscard("e " + arg)) app.doOpen(arg);
 }
 
 void newMap(App& app, const std::string&) {
-  if (app.confirmDiscard()) app.newMap();
+  if (app.confirmDiscard("new")) app.newMap();
 }
 
 void print(App& app, const std::string& arg) {
@@ -157,7 +162,7 @@ void notes(App& app, const std::string&) {
 
 void node(App& app, const std::string&) {
   app.createNode(app.panX + app.viewW / 2.f / app.scale, app.panY + app.canvasHeight() / 2 / app.scale, 0,
-                 "new node");
+                 "new node", true);
 }
 
 void child(App& app, const std::string&) { app.addChild(); }
@@ -228,6 +233,11 @@ void width(App& app, const std::string& arg) {
   bool finite = false;
   const float w = readNumber(arg, finite);
   if (!(w >= 60)) return app.setFlash("width must be at least 60");
+  // Held to the range the settings file holds node_width to, so a width
+  // set here survives the next start as it is.
+  float low = 60, high = 60;
+  if (settingRange("node_width", low, high) && w > high)
+    return app.setFlash("width must be at most " + std::to_string(int(high)));
   if (app.selection.empty()) {
     app.cfg.node_width = w;
     return app.setFlash("new nodes are now that wide");
@@ -403,6 +413,7 @@ struct Setting {
   const char* name;
   bool* flag;  // a switch, or null for a number
   void (*number)(App&, float);
+  const char* fileKey = nullptr;  // a number held to this settings key's range
 };
 
 Setting settingOf(App& app, const std::string& name) {
@@ -412,8 +423,8 @@ Setting settingOf(App& app, const std::string& name) {
       {"curved", &app.cfg.curved_edges, nullptr},
       {"zen", &app.cfg.zen, nullptr},
       {"zoom", nullptr, [](App& a, float v) { a.setZoom(v / 100, -1, -1); }},
-      {"gapx", nullptr, [](App& a, float v) { a.cfg.tidy_gap_x = v; }},
-      {"gapy", nullptr, [](App& a, float v) { a.cfg.tidy_gap_y = v; }},
+      {"gapx", nullptr, [](App& a, float v) { a.cfg.tidy_gap_x = v; }, "tidy_gap_x"},
+      {"gapy", nullptr, [](App& a, float v) { a.cfg.tidy_gap_y = v; }, "tidy_gap_y"},
       {"a4", &app.cfg.pdf_a4, nullptr},
       {"landscape", &app.cfg.pdf_landscape, nullptr},
   };
@@ -471,10 +482,12 @@ void App::doSet(const std::string& arg) {
     key = arg.substr(0, arg.size() - 1);
     toggle = true;
   }
+  // "nodots!" toggles dots: the toggle wins over the switch off, the
+  // name is still the one after "no".
   std::string name = key;
-  if (!toggle && key.size() >= 2 && key.starts_with("no")) {
+  if (key.size() >= 2 && key.starts_with("no")) {
     name = key.substr(2);
-    off = true;
+    off = !toggle;
   }
   const Setting s = settingOf(*this, name);
   if (!s.name) return setFlash("no such setting: " + name);
@@ -483,7 +496,11 @@ void App::doSet(const std::string& arg) {
   } else {
     bool finite = false;
     const float v = readNumber(value, finite);
-    if (!finite) return setFlash("not a number: " + value);
+    float low = 0, high = 0;
+    const bool ranged = s.fileKey && settingRange(s.fileKey, low, high);
+    // A value the settings file would cut back on the next start is refused
+    // now, so that a tidy never places nodes at distances no file keeps.
+    if (!finite || (ranged && (v < low || v > high))) return setFlash("not a number: " + value);
     s.number(*this, v);
   }
   if (s.flag == &cfg.show_bodies) {

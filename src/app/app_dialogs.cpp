@@ -36,19 +36,36 @@ struct DialogKind {
   bool save;  // a save dialog; else an open dialog for one file
   const SDL_DialogFileFilter* filters;
   int count;
+  const char* extension;  // a save dialog's type, given to a name typed without one
 };
 
 template <std::size_t N>
-constexpr DialogKind kind(std::string_view action, bool save, const SDL_DialogFileFilter (&filters)[N]) {
-  return {action, save, filters, int(N)};
+constexpr DialogKind kind(std::string_view action, bool save, const SDL_DialogFileFilter (&filters)[N],
+                          const char* extension = "") {
+  return {action, save, filters, int(N), extension};
 }
 
 const DialogKind kDialogs[] = {
-    kind("open", false, kMapFilters),        kind("save", true, kMapFilters),
-    kind("pdf", true, kPdfFilters),          kind("attach", false, kAnyFilters),
-    kind("import", false, kImportFilters),  kind("outline", true, kOutlineFilters),
+    kind("open", false, kMapFilters),        kind("save", true, kMapFilters, ".vkmap"),
+    kind("pdf", true, kPdfFilters, ".pdf"),  kind("attach", false, kAnyFilters),
+    kind("import", false, kImportFilters),  kind("outline", true, kOutlineFilters, ".md"),
     kind("extract", true, kAnyFilters),
 };
+
+const DialogKind* dialogKind(std::string_view action) {
+  const auto* k = std::find_if(std::begin(kDialogs), std::end(kDialogs),
+                               [&](const DialogKind& d) { return d.action == action; });
+  return k == std::end(kDialogs) ? nullptr : k;
+}
+
+// A name typed without an extension in a save dialog showing its own type
+// (the first filter, or one the desktop does not tell) gets that type's.
+std::string withExtension(const std::string& action, const std::string& file, int filter) {
+  const DialogKind* k = dialogKind(action);
+  if (!k || !*k->extension || filter > 0) return file;
+  if (baseName(file).find('.') != std::string::npos) return file;
+  return file + k->extension;
+}
 
 // Types the desktop runs rather than shows; compared without case.
 constexpr std::array<std::string_view, 33> kRunnable = {
@@ -129,16 +146,34 @@ std::string fileUrl(const std::string& file) {
 
 // [dialogs] ------------------------------------------------------------------
 
-void App::askForFile(const std::string& action) {
-  const auto* k = std::find_if(std::begin(kDialogs), std::end(kDialogs),
-                               [&](const DialogKind& d) { return d.action == action; });
-  if (k == std::end(kDialogs)) return setFlash(action + ": no such dialog");
+void App::askForFile(const std::string& action, const std::string& then) {
+  const DialogKind* k = dialogKind(action);
+  if (!k) return setFlash(action + ": no such dialog");
   (void)dialogEvent();  // registered here on the main thread, before any callback can ask
-  auto* request = new DialogRequest{action, action == "attach" ? focus : 0, {}};
+  auto* request = new DialogRequest{action, action == "attach" ? focus : 0, {}, then, -1};
+  const std::string proposed = proposedFile(action);
   if (k->save)
-    SDL_ShowSaveFileDialog(dialogDone, request, window, k->filters, k->count, nullptr);
+    SDL_ShowSaveFileDialog(dialogDone, request, window, k->filters, k->count,
+                           proposed.empty() ? nullptr : proposed.c_str());
   else
     SDL_ShowOpenFileDialog(dialogDone, request, window, k->filters, k->count, nullptr, false);
+}
+
+// The map's own file for "save"; else the map's name (its file's stem, or
+// its title) with the dialog's type, beside the map or in the working
+// folder. A title's folder separators do not make it a path.
+std::string App::proposedFile(const std::string& action) const {
+  const DialogKind* k = dialogKind(action);
+  if (!k || !*k->extension) return {};
+  if (action == "save" && !path.empty()) return path;
+  std::string name = path.empty() ? map.title : stem(path);
+  std::replace(name.begin(), name.end(), '/', '-');
+  std::replace(name.begin(), name.end(), '\\', '-');
+  if (name.empty() || name == "." || name == "..") name = "untitled";
+  std::error_code ec;
+  std::filesystem::path folder = path.empty() ? std::filesystem::current_path(ec)
+                                              : std::filesystem::absolute(path, ec).parent_path();
+  return (folder / (name + k->extension)).string();
 }
 
 Uint32 App::dialogEvent() {
@@ -147,27 +182,41 @@ Uint32 App::dialogEvent() {
 }
 
 // SDL may call this on a thread of its own: the answer goes to the main
-// thread through the event queue, which keeps the order of the answers.
-void SDLCALL App::dialogDone(void* request, const char* const* files, int) {
+// thread through the event queue, which keeps the order of the answers. A
+// cancelled dialog answers too (with no file): the window takes the
+// keyboard back either way.
+void SDLCALL App::dialogDone(void* request, const char* const* files, int filter) {
   std::unique_ptr<DialogRequest> owned(static_cast<DialogRequest*>(request));
-  if (!files || !files[0]) return;  // cancelled, or the dialog failed
-  owned->file = files[0];
+  if (files && files[0]) owned->file = files[0];
+  owned->filter = filter;
   SDL_Event e{};
   e.type = dialogEvent();
   e.user.data1 = owned.get();
   if (SDL_PushEvent(&e)) owned.release();
 }
 
+// The dialog had the keyboard; without a window manager to hand it back,
+// typing would go nowhere until the window is clicked.
 void App::onDialogAnswer(const SDL_UserEvent& e) {
   const std::unique_ptr<DialogRequest> answer(static_cast<DialogRequest*>(e.data1));
-  if (answer) onFileChosen(answer->action, answer->file, answer->node);
+  if (window) SDL_RaiseWindow(window);
+  keepTextInput();
+  if (!answer || answer->file.empty()) return;
+  const std::string file = withExtension(answer->action, answer->file, answer->filter);
+  // A save asked for by the unsaved-changes question goes on with what was
+  // asked for only once the map is safe.
+  if (answer->action == "save" && !answer->then.empty()) {
+    if (doSave(file)) exCommand(answer->then);
+    return;
+  }
+  onFileChosen(answer->action, file, answer->node);
 }
 
 // [actions] ------------------------------------------------------------------
 
 void App::onFileChosen(const std::string& action, const std::string& file, NodeId node) {
   if (action == "open") {
-    if (confirmDiscard()) doOpen(file);
+    if (confirmDiscard("e " + file)) doOpen(file);
   } else if (action == "save") {
     (void)doSave(file);
   } else if (action == "pdf") {

@@ -107,6 +107,8 @@ void App::beginEdit(NodeId id, bool body) {
   editGoalX = -1;
   editDragging = false;
   select(id);
+  scrollIntoView(n);
+  editOwnsStep = !stepOpen;
   beginStep(false);
 }
 
@@ -127,12 +129,13 @@ void App::commitEdit() {
 }
 
 // Only a node made for this edit is taken away again when left empty: an
-// empty node that stood before the edit stays where the user put it. A move
-// that took over the editor's step keeps it, to be recorded on release.
+// empty node that stood before the edit stays where the user put it. A step
+// the editor joined (a move's) stays open for its owner to record.
 void App::cancelEdit() {
   if (!editing) return;
   editing = false;
-  if (!(drag == DragMode::Move && dragMoved)) dropStep();
+  if (editOwnsStep) dropStep();
+  editOwnsStep = false;
   bool fresh = editFresh;
   editFresh = false;
   const Node* n = map.find(editId);

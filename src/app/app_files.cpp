@@ -51,16 +51,37 @@ bool loadWithin(Map& map, const std::string& file, std::string& err) {
   return false;
 }
 
+// Whether the view shows the map: some visible node in it, and of the map's
+// box either a quarter of the window or a quarter of the box. A view saved
+// on another screen, or one left far off, shows nothing or a sliver.
+bool viewShowsTheMap(App& app) {
+  app.measureView();
+  const double vl = app.panX, vt = app.panY;
+  const double vr = vl + app.viewW / app.scale, vb = vt + app.canvasHeight() / app.scale;
+  const std::vector<bool> hidden = app.map.hiddenMask();
+  bool any = false;
+  for (std::size_t i = 0; i < app.map.nodes.size() && !any; ++i) {
+    const Node& n = app.map.nodes[i];
+    any = !hidden[i] && n.x < vr && n.x + n.w > vl && n.y < vb && n.y + n.h > vt;
+  }
+  if (!any) return false;
+  double l = 0, t = 0, r = 0, b = 0;
+  app.map.bounds(l, t, r, b);
+  const double shown = std::max(0.0, std::min(r, vr) - std::max(l, vl)) * std::max(0.0, std::min(b, vb) - std::max(t, vt));
+  return shown * 4 >= (vr - vl) * (vb - vt) || shown * 4 >= (r - l) * (b - t);
+}
+
 }  // namespace
 
-bool App::doOpen(const std::string& file) {
-  Map loaded;
+bool App::readMap(const std::string& file, Map& loaded) {
   std::string err;
+  if (loadWithin(loaded, file, err)) return true;
+  setFlash(err);
+  return false;
+}
+
+bool App::adoptMap(Map&& loaded, const std::string& file) {
   float growth = 0;
-  if (!loadWithin(loaded, file, err)) {
-    setFlash(err);
-    return false;
-  }
   if (!layOutWithin(*this, loaded, growth)) {
     setFlash("out of memory opening " + file);
     return false;
@@ -84,6 +105,7 @@ bool App::doOpen(const std::string& file) {
     panX = map.viewX;
     panY = map.viewY;
     refreshHeights();
+    if (!viewShowsTheMap(*this)) fitAll();
   }
   map.dirty = false;
   if (growth > 4) {
@@ -94,8 +116,18 @@ bool App::doOpen(const std::string& file) {
   return true;
 }
 
+bool App::doOpen(const std::string& file) {
+  Map loaded;
+  if (!readMap(file, loaded) || !adoptMap(std::move(loaded), file)) return false;
+  diskStamp = stampOf(file);
+  diskToldOf = diskStamp;
+  if (recoveryOn) offerRecovery();
+  return true;
+}
+
 bool App::doSave(const std::string& file) {
   commitEdit();
+  if (!mayOverwrite(file)) return false;
   map.viewX = panX;
   map.viewY = panY;
   map.zoom = zoom;
@@ -108,18 +140,58 @@ bool App::doSave(const std::string& file) {
     setFlash(err);
     return false;
   }
+  removeRecovery();
   path = file;
+  diskStamp = stampOf(file);
+  diskToldOf = diskStamp;
   setFlash("saved " + baseName(file));
   return true;
 }
 
-bool App::confirmDiscard() {
-  commitEdit();
+// Three answers where the question used to have two: "save" keeps the work
+// and goes on, so nobody has to cancel, save and start over. Return and
+// Escape keep editing: a reflex must not throw work away.
+bool App::confirmDiscard(const std::string& then) {
+  settleStep();  // an edit or a move still open counts as a change
   if (!map.dirty) return true;
   std::string message = (path.empty() ? std::string("This map") : baseName(path)) +
                         " has unsaved changes.";
-  // Escape keeps editing like Return: a reflex must not throw work away.
-  return askToGoOn(message, "keep editing", "discard changes");
+  const int answer = askBox(message, {{1, "keep editing", true, true}, {2, "save"}, {0, "discard changes"}}, 1);
+  if (answer == 0) {
+    removeRecovery();
+    return true;
+  }
+  if (answer != 2) return false;
+  if (path.empty()) {
+    askForFile("save", then);
+    return false;
+  }
+  return doSave(path);
+}
+
+int App::askBox(const std::string& message, const std::vector<BoxButton>& buttons, int fallback) {
+  if (!boxAnswers.empty()) {
+    const int answer = boxAnswers.front();
+    boxAnswers.erase(boxAnswers.begin());
+    return answer;
+  }
+  std::vector<SDL_MessageBoxButtonData> data;
+  for (const BoxButton& b : buttons) {
+    SDL_MessageBoxButtonFlags flags = 0;
+    if (b.returnKey) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (b.escapeKey) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data.push_back({flags, b.id, b.label});
+  }
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_WARNING;
+  box.window = window;
+  box.title = "velku mapper";
+  box.message = message.c_str();
+  box.numbuttons = int(data.size());
+  box.buttons = data.data();
+  int chosen = -1;
+  if (!SDL_ShowMessageBox(&box, &chosen) || chosen < 0) return fallback;
+  return chosen;
 }
 
 // The map as it stands is printed; an open editor's text is not taken in,

@@ -109,8 +109,22 @@ void pressCanvas(App& app, float px, float py, int clicks) {
   beginMove(app, w);
 }
 
+void endBand(App& app);
+
+// A second button (or Alt with one) pressed during a gesture starts another:
+// the one in progress ends first as if released, so a move is recorded and
+// its step closed before anything else can take it over.
+void endGesture(App& app) {
+  if (app.drag == DragMode::Move && app.dragMoved) app.endStep("move", false);
+  if (app.drag == DragMode::Band) endBand(app);
+  app.drag = DragMode::None;
+  app.dragMoved = false;
+  app.linkFrom = 0;
+}
+
 void press(App& app, const SDL_MouseButtonEvent& b) {
   const float px = b.x * app.pixelRatio, py = b.y * app.pixelRatio;
+  endGesture(app);
   if (app.menuPress(px, py)) return;
   if (py > app.viewH - app.statusBarH) return;
   if (app.showHelp) {
@@ -146,6 +160,7 @@ void moveTo(App& app, SDL_FPoint w) {
   if (!app.dragMoved && (std::fabs(dx) * app.scale > 2 || std::fabs(dy) * app.scale > 2)) {
     placeDragged(app, 0, 0);
     app.beginStep(false);
+    app.editOwnsStep = false;  // an edit's step the move joins is the move's to record
     app.dragMoved = true;
   }
   placeDragged(app, dx, dy);
@@ -189,13 +204,17 @@ void endBand(App& app) {
 void endLink(App& app, const SDL_MouseButtonEvent& b) {
   const SDL_FPoint w = app.toWorld(b.x * app.pixelRatio, b.y * app.pixelRatio);
   const NodeId target = app.map.hitVisible(w.x, w.y);
-  if (target && target != app.linkFrom) {
+  // The start node may have gone since the press (a key deleted it).
+  if (target && target != app.linkFrom && app.map.find(app.linkFrom)) {
+    // A step that was open before (an edit) belongs to its owner: a refused
+    // link leaves it open rather than abandoning what it holds.
+    const bool ownStep = !app.stepOpen;
     app.beginStep(false);
     if (app.map.connect(app.linkFrom, target, "")) {
       app.endStep("link", false);
       app.setFlash("linked");
     } else {
-      app.dropStep();
+      if (ownStep) app.dropStep();
       app.setFlash("already linked");
     }
   }
@@ -204,11 +223,8 @@ void endLink(App& app, const SDL_MouseButtonEvent& b) {
 
 void release(App& app, const SDL_MouseButtonEvent& b) {
   app.editDragging = false;
-  if (app.drag == DragMode::Move && app.dragMoved) app.endStep("move", false);
-  if (app.drag == DragMode::Band) endBand(app);
   if (app.drag == DragMode::Link) endLink(app, b);
-  app.drag = DragMode::None;
-  app.dragMoved = false;
+  endGesture(app);
 }
 
 // [wheel] --------------------------------------------------------------------
@@ -246,7 +262,7 @@ void drop(App& app, const SDL_DropEvent& d) {
   if (!d.data) return;
   const std::string path = d.data;
   if (path.size() >= 7 && path.ends_with(".vkmap")) {
-    if (app.confirmDiscard()) app.doOpen(path);
+    if (app.confirmDiscard("e " + path)) app.doOpen(path);
     return;
   }
   const SDL_FPoint w = app.toWorld(d.x * app.pixelRatio, d.y * app.pixelRatio);
@@ -261,11 +277,14 @@ void drop(App& app, const SDL_DropEvent& d) {
 void App::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_EVENT_QUIT:
-      if (confirmDiscard()) running = false;
+      if (confirmDiscard("q!")) running = false;
       break;
     case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
     case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED: displayCheck(); break;
-    case SDL_EVENT_WINDOW_FOCUS_GAINED: keepTextInput(); break;
+    case SDL_EVENT_WINDOW_FOCUS_GAINED:
+      keepTextInput();
+      checkDisk();
+      break;
     case SDL_EVENT_KEY_DOWN: onKey(e.key.key, e.key.scancode, e.key.mod, e.key.down); break;
     case SDL_EVENT_TEXT_INPUT: onText(e.text.text); break;
     case SDL_EVENT_MOUSE_MOTION: motion(*this, e.motion); break;

@@ -301,10 +301,11 @@ const KeyRow* find(const KeyRow* rows, std::size_t count, SDL_Keycode key, bool 
   return nullptr;
 }
 
-// Whether the key types a colon on the layout in use (Shift+";" on US,
-// a key of its own on AZERTY, Shift+"." on QWERTZ).
-bool typesColon(SDL_Scancode scancode, SDL_Keymod mods) {
-  return SDL_GetKeyFromScancode(scancode, mods & (SDL_KMOD_SHIFT | SDL_KMOD_MODE), false) == SDLK_COLON;
+// Whether the key types the character on the layout in use: a colon is
+// Shift+";" on US, a key of its own on AZERTY, Shift+"." on QWERTZ; a slash
+// is Shift+"7" on QWERTZ and Shift+":" on AZERTY.
+bool typesChar(SDL_Scancode scancode, SDL_Keymod mods, SDL_Keycode wanted) {
+  return SDL_GetKeyFromScancode(scancode, mods & (SDL_KMOD_SHIFT | SDL_KMOD_MODE), false) == wanted;
 }
 
 void plainKey(App& app, SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods) {
@@ -312,7 +313,8 @@ void plainKey(App& app, SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods)
   app.swallowText = true;
   if (key == SDLK_N && !app.matches.empty()) return shift ? previousMatch(app) : nextMatch(app);
   if (const KeyRow* row = find(kPlainKeys, std::size(kPlainKeys), key, shift)) return run(app, *row);
-  if (typesColon(scancode, mods)) return commandLine(app);
+  if (typesChar(scancode, mods, SDLK_COLON)) return commandLine(app);
+  if (typesChar(scancode, mods, SDLK_SLASH)) return search(app);
   app.swallowText = false;
 }
 

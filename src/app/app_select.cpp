@@ -67,13 +67,17 @@ void App::navigate(int dx, int dy) {
 
 // Brings the node inside the canvas with a 30-pixel margin, moving the view
 // as little as it can.
-void App::scrollIntoView(const Node& n) {
-  float m = 30 / scale, w = viewW / scale, h = canvasHeight() / scale;
-  float p = panX, q = panY;
-  if (n.x < panX + m) panX = n.x - m;
-  if (p + w - m < n.x + n.w) panX += (n.x + n.w) - (p + w - m);
-  if (n.y < panY + m) panY = n.y - m;
-  if (q + h - m < n.y + n.h) panY += (n.y + n.h) - (q + h - m);
+void App::scrollIntoView(const Node& n) { scrollIntoView(n.x, n.y, n.w, n.h); }
+
+// A box taller or wider than the canvas shows its top or left edge: where
+// its text begins.
+void App::scrollIntoView(float x, float y, float w, float h) {
+  if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h))) return;
+  const float m = 30 / scale, cw = viewW / scale, ch = canvasHeight() / scale;
+  if (x + w > panX + cw - m) panX = x + w - (cw - m);
+  if (x < panX + m) panX = x - m;
+  if (y + h > panY + ch - m) panY = y + h - (ch - m);
+  if (y < panY + m) panY = y - m;
 }
 
 void App::nudge(int dx, int dy) {

@@ -9,6 +9,8 @@
 namespace velku {
 
 void App::shutdown() {
+  finishRecovery();
+  if (recoveryOn && !map.dirty) removeRecovery();  // a clean quit leaves nothing to recover
   cfg.zoom = zoom;
   (void)cfg.save(prefFile(prefPath, kSettingsName));
   text.release();
@@ -31,6 +33,8 @@ bool App::flashFresh() const {
 
 void App::run() {
   keepTextInput();
+  recoveryOn = true;
+  offerRecovery();
   SDL_Event e;
   while (running) {
     bool handled = false;
@@ -45,6 +49,8 @@ void App::run() {
       handle(e);
       handled = true;
       while (SDL_PollEvent(&e)) handle(e);
+    } else {
+      recoveryTick();  // a quarter second without events: idle
     }
     if (running && frameDue(handled)) render();
   }

@@ -28,6 +28,8 @@ void App::beginStep(bool withDocs) {
   pendingText = map.serialize();
   if (withDocs) pendingDocs = map.docs;
   pendingWithDocs = withDocs;
+  pendingSelection = selection;
+  pendingFocus = focus;
   stepOpen = true;
 }
 
@@ -42,12 +44,16 @@ App::Snapshot keep(const std::string& text, const App::Snapshot& same) {
 
 }  // namespace
 
-void App::endStep(const std::string& label, bool withDocs) {
-  if (!stepOpen) return;
+bool App::endStep(const std::string& label, bool withDocs) {
+  if (!stepOpen) return false;
   Step step;
   step.before = keep(pendingText, undoStack.empty() ? nullptr : undoStack.back().after);
   step.after = keep(map.serialize(), step.before);
   step.label = label;
+  step.selectionBefore = std::move(pendingSelection);
+  step.focusBefore = pendingFocus;
+  step.selectionAfter = selection;
+  step.focusAfter = focus;
   step.withDocs = withDocs || pendingWithDocs;
   if (step.withDocs) {
     // Nothing changes the store without asking for it at the start, so a
@@ -59,11 +65,12 @@ void App::endStep(const std::string& label, bool withDocs) {
     step.docsAfter = map.docs;
   }
   dropStep();
-  if (!step.withDocs && step.before == step.after) return;  // the same text: nothing changed
+  if (!step.withDocs && step.before == step.after) return false;  // the same text: nothing changed
   undoStack.push_back(std::move(step));
   if (undoStack.size() > kMaxSteps) undoStack.erase(undoStack.begin());
   redoStack.clear();
   map.dirty = true;
+  return true;
 }
 
 void App::dropStep() {
@@ -71,7 +78,31 @@ void App::dropStep() {
   pendingWithDocs = false;
   pendingText.clear();
   pendingDocs.clear();
+  pendingSelection.clear();
+  pendingFocus = 0;
 }
+
+namespace {
+
+// The box around the nodes the restore added or changed (place, size or
+// text); false when it changed none that are still there.
+bool changedBox(const Map& before, const Map& after, float& l, float& t, float& r, float& b) {
+  bool any = false;
+  for (const Node& n : after.nodes) {
+    const Node* old = before.find(n.id);
+    if (old && old->x == n.x && old->y == n.y && old->w == n.w && old->h == n.h && old->title == n.title &&
+        old->body == n.body && old->collapsed == n.collapsed && old->accent == n.accent)
+      continue;
+    l = any ? std::min(l, n.x) : n.x;
+    t = any ? std::min(t, n.y) : n.y;
+    r = any ? std::max(r, n.x + n.w) : n.x + n.w;
+    b = any ? std::max(b, n.y + n.h) : n.y + n.h;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
 
 // The snapshot is read into a map of its own first: should it not read, the
 // open map stays exactly as it was and the caller leaves the history alone.
@@ -88,17 +119,30 @@ bool App::applySnapshot(const std::string& snapshot, const std::vector<Doc>* doc
   restored.title = std::move(map.title);
   restored.docs = docs ? *docs : std::move(map.docs);
   restored.dirty = true;
+  float l = 0, t = 0, r = 0, b = 0;
+  const bool changed = changedBox(map, restored, l, t, r, b);
   map = std::move(restored);
   std::erase_if(selection, [&](NodeId id) { return !map.find(id); });
   if (!map.find(focus)) focus = selection.empty() ? 0 : selection.front();
+  endLostLink();
   // A layout is keyed by everything it is made from, so the nodes the step
   // did not touch keep theirs; only those of nodes now gone are dropped.
   std::erase_if(layouts, [&](const auto& entry) { return !map.find(entry.first); });
   refreshHeights();
+  if (changed) scrollIntoView(l, t, r - l, b - t);
   return true;
 }
 
 namespace {
+
+// The selection the step had on that side, without the nodes the restore
+// left out; a focus that is gone gives way to the first selected node.
+void restoreSelection(App& app, const std::vector<NodeId>& selection, NodeId focus) {
+  app.selection.clear();
+  for (NodeId id : selection)
+    if (app.map.find(id)) app.selection.push_back(id);
+  app.focus = app.map.find(focus) ? focus : app.selection.empty() ? 0 : app.selection.front();
+}
 
 // Puts back the newest step of one list (its before for an undo, its after
 // for a redo) and moves it onto the other; one that does not read stays.
@@ -114,6 +158,7 @@ void replay(App& app, bool undo) {
   const std::string text = (undo ? step.before : step.after)->str();
   const std::vector<Doc>& docs = undo ? step.docsBefore : step.docsAfter;
   if (!app.applySnapshot(text, step.withDocs ? &docs : nullptr)) return;
+  restoreSelection(app, undo ? step.selectionBefore : step.selectionAfter, undo ? step.focusBefore : step.focusAfter);
   app.setFlash((undo ? "undid " : "redid ") + step.label);
   to.push_back(std::move(step));
   from.pop_back();
@@ -143,6 +188,7 @@ void App::settleStep() {
 void App::resetMapState() {
   editing = false;
   editFresh = false;
+  editOwnsStep = false;
   editBuf.clear();
   editCursor = 0;
   dropStep();

@@ -101,6 +101,16 @@ void limit(Config& c) {
 
 }  // namespace
 
+bool settingRange(const std::string& key, float& low, float& high) {
+  for (const auto& k : kFloatKeys) {
+    if (key != k.key) continue;
+    low = k.low;
+    high = k.high;
+    return true;
+  }
+  return false;
+}
+
 bool Config::load(const std::string& path) {
   bool ok = false;
   std::string text = readTextFile(path, ok);

@@ -53,6 +53,10 @@ std::string prefFolder();
 // working folder) when prefPath is empty.
 std::string prefFile(const std::string& prefPath, const std::string& name);
 
+// The range a number setting of the file is held to on load (key as in the
+// file); false for a key that is not a number setting.
+bool settingRange(const std::string& key, float& low, float& high);
+
 // The settings text that save writes for c.
 std::string settingsText(const Config& c);
 

@@ -1,5 +1,7 @@
 // Selection, arrow-key navigation, nudging, search matches, the in-place
 // editor and the editing actions, called as the keys and commands will.
+#include <cmath>
+
 #include "app_fixture.h"
 
 namespace velku {
@@ -294,6 +296,112 @@ TEST_F(Actions, TidyWithNothingSelectedLaysOutEveryRoot) {
   EXPECT_EQ(lastLabel(), "tidy");
   EXPECT_EQ(at(c1).x, at(r1).x + 100 + app->cfg.tidy_gap_x);
   EXPECT_GE(at(r2).y, at(r1).y + 40 + 48);  // the trees stand 48 units apart
+}
+
+// ---- nothing hidden -----------------------------------------------------------
+
+enum class Spot { Free, Taken };
+
+struct PlaceCase {
+  const char* name;
+  const char* how;  // "child", "sibling" or "node"
+  Spot spot;
+};
+
+// Parent 1 at the origin and its child 2 at (300, 200); 3 stands in the way
+// when the spot is taken, and 4, hidden under a collapsed 5, never counts.
+class NewNodePlace : public Actions, public ::testing::WithParamInterface<PlaceCase> {
+ protected:
+  // Where the rule without overlaps puts the node.
+  SDL_FPoint partPlace(const std::string& how) {
+    const float gx = app->cfg.tidy_gap_x, gy = app->cfg.tidy_gap_y;
+    if (how == "child") return {100 + gx, 240 + gy};
+    if (how == "sibling") return {300, 240 + gy};
+    return {app->panX + app->viewW / 2.f / app->scale, app->panY + app->canvasHeight() / 2 / app->scale};
+  }
+  bool overlapsAVisibleNode(NodeId id) {
+    const Node& n = at(id);
+    const std::vector<bool> hidden = app->map.hiddenMask();
+    for (std::size_t i = 0; i < app->map.nodes.size(); ++i) {
+      const Node& o = app->map.nodes[i];
+      if (o.id != id && !hidden[i] && n.x < o.x + o.w && o.x < n.x + n.w && n.y < o.y + o.h && o.y < n.y + n.h)
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(NewNodePlace, NeverCoversAnotherNode) {
+  const PlaceCase& c = GetParam();
+  node(0, 0), node(300, 200);
+  app->map.connect(1, 2, "");
+  const SDL_FPoint place = partPlace(c.how);
+  if (c.spot == Spot::Taken) node(place.x + 20, place.y + 10, "Bahdanau 2014");
+  const NodeId folder = node(-600, 0), hidden = node(place.x, place.y - 5);
+  app->map.connect(folder, hidden, "");
+  app->map.find(folder)->collapsed = true;
+  app->select(c.how == std::string("child") ? 1 : c.how == std::string("sibling") ? 2 : 0);
+  app->exCommand(c.how);
+  const NodeId made = app->editId;
+  ASSERT_TRUE(app->editing);
+  EXPECT_EQ(at(made).x, place.x);
+  EXPECT_FALSE(overlapsAVisibleNode(made));
+  if (c.spot == Spot::Free) {
+    EXPECT_EQ(at(made).y, place.y);
+    return;
+  }
+  const float steps = (at(made).y - place.y) / app->cfg.tidy_gap_y;
+  EXPECT_GE(steps, 1);
+  EXPECT_NEAR(steps, std::round(steps), 1e-3);
+  // The first such place: one step higher it would still cover node 3.
+  EXPECT_LT(at(made).y - app->cfg.tidy_gap_y, at(3).y + at(3).h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, NewNodePlace,
+                         ::testing::Values(PlaceCase{"ChildFree", "child", Spot::Free},
+                                           PlaceCase{"ChildTaken", "child", Spot::Taken},
+                                           PlaceCase{"SiblingFree", "sibling", Spot::Free},
+                                           PlaceCase{"SiblingTaken", "sibling", Spot::Taken},
+                                           PlaceCase{"CentreFree", "node", Spot::Free},
+                                           PlaceCase{"CentreTaken", "node", Spot::Taken}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A double-click puts the node where the user pointed, covered or not.
+TEST_F(Actions, ADoubleClickKeepsItsPlace) {
+  node(0, 0);
+  app->createNode(10, 10, 0, "new node");
+  EXPECT_EQ(at(app->editId).y, 10);
+}
+
+TEST_F(Actions, DeletingMovesTheFocusToTheFirstParentStillThere) {
+  NodeId p = node(0, 0, "p"), q = node(0, 200, "q"), a = node(300, 0, "a"), b = node(300, 200, "b");
+  app->map.connect(p, a, ""), app->map.connect(q, a, ""), app->map.connect(q, b, "");
+  app->selection = {a, p};
+  app->focus = p;
+  app->deleteSelection();  // a's first parent p goes too: q, its second
+  EXPECT_EQ(app->focus, q);
+  EXPECT_EQ(app->selection, std::vector<NodeId>{q});
+  app->selection = {q, b};
+  app->deleteSelection();  // q has no parents
+  EXPECT_EQ(app->focus, 0u);
+  EXPECT_TRUE(app->selection.empty());
+}
+
+// New nodes and nodes opened in the editor come into view with the least
+// panning; the zoom stays.
+TEST_F(Actions, TheViewFollowsNewAndEditedNodes) {
+  NodeId far = node(4000, 3000, "far");
+  app->panX = app->panY = 0;
+  const float zoom = app->zoom, m = 30 / app->scale;
+  app->beginEdit(far, false);
+  EXPECT_NEAR(app->panX + app->viewW / app->scale - m, 4100, 0.01);
+  EXPECT_NEAR(app->panY + app->canvasHeight() / app->scale - m, 3040, 0.01);
+  app->commitEdit();
+  app->select(far);
+  app->addChild();
+  const Node& child = at(app->editId);
+  EXPECT_NEAR(app->panX + app->viewW / app->scale - m, child.x + child.w, 0.01);
+  EXPECT_EQ(app->zoom, zoom);
 }
 
 }  // namespace

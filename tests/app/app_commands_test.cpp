@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Set, SetSwitch,
                                            SetCase{"dots", true, "set dots"}, SetCase{"dots=", true, "set dots"},
                                            SetCase{"dots=off", false, "set dots"},
                                            SetCase{"dots=TRUE", false, "set dots"},
+                                           SetCase{"nodots!", false, "set dots"},
                                            SetCase{"n", true, "no such setting: n"},
                                            SetCase{"no", true, "no such setting: "},
                                            SetCase{"", true, "set what? dots, bodies, curved, zen, zoom"}));
@@ -134,6 +135,55 @@ TEST_F(CommandWords, SetZoomIsAPercentage) {
   app->exCommand("set zoom=nan");
   EXPECT_EQ(app->flash, "not a number: nan");
   EXPECT_FLOAT_EQ(app->zoom, 5);
+}
+
+struct RangeCase {
+  const char* name;
+  const char* command;
+  const char* flash;  // what it answers
+  bool taken;         // the value was taken
+};
+
+class SetRange : public CommandWords, public ::testing::WithParamInterface<RangeCase> {};
+
+// The numbers are held to the ranges the settings file holds them to on
+// the next start, so nothing set here changes meaning after a restart.
+TEST_P(SetRange, HeldToTheSettingsFileRange) {
+  const Config before = app->cfg;
+  app->exCommand(GetParam().command);
+  EXPECT_EQ(app->flash, GetParam().flash);
+  const bool changed = app->cfg.tidy_gap_x != before.tidy_gap_x || app->cfg.tidy_gap_y != before.tidy_gap_y ||
+                       app->cfg.node_width != before.node_width;
+  EXPECT_EQ(changed, GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, SetRange,
+    ::testing::Values(RangeCase{"GapXHuge", "set gapx=2e38", "not a number: 2e38", false},
+                      RangeCase{"GapXBeyond", "set gapx=10001", "not a number: 10001", false},
+                      RangeCase{"GapXAtTheEdge", "set gapx=10000", "set gapx", true},
+                      RangeCase{"GapXNegative", "set gapx=-20", "set gapx", true},
+                      RangeCase{"GapYHugeNegative", "set gapy=-1e30", "not a number: -1e30", false},
+                      RangeCase{"GapYFine", "set gapy=30", "set gapy", true},
+                      RangeCase{"WidthHuge", "width 2e38", "width must be at most 10000", false},
+                      RangeCase{"WidthAtTheEdge", "width 10000", "new nodes are now that wide", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A tidy that finds every node where it would put it changes nothing: no
+// step, and the map stays unchanged.
+TEST_F(CommandWords, ATidyThatMovesNothingLeavesTheMapUnchanged) {
+  app->selection.clear();
+  app->focus = 0;
+  app->tidyFrom();
+  app->map.dirty = false;
+  const std::size_t steps = app->undoStack.size();
+  app->tidyFrom();
+  EXPECT_EQ(app->undoStack.size(), steps);
+  EXPECT_FALSE(app->map.dirty);
+  app->map.find(c)->y += 300;  // the roots are spread from the top again
+  app->tidyFrom();
+  EXPECT_EQ(app->undoStack.size(), steps + 1);
+  EXPECT_TRUE(app->map.dirty);
 }
 
 // Every word in the table runs something: none answers that it does not

@@ -39,7 +39,7 @@ class Dialogs : public test::AppFixture {
   // The answer of a dialog opened for action, as SDL hands it over.
   static void answer(const std::string& action, NodeId target, const std::string& file) {
     const char* files[] = {file.c_str(), nullptr};
-    App::dialogDone(new DialogRequest{action, target, {}}, files, 0);
+    App::dialogDone(new DialogRequest{action, target, {}, {}, -1}, files, 0);
   }
   void pump() {
     SDL_Event e;
@@ -185,8 +185,8 @@ TEST_F(Dialogs, AnswersComeAsEventsInTheOrderTheyWereGiven) {
   answer("attach", node, first);
   answer("attach", 0, first);      // opened with no node in focus: nothing
   const char* cancelled[] = {nullptr};
-  App::dialogDone(new DialogRequest{"attach", node, {}}, cancelled, 0);
-  App::dialogDone(new DialogRequest{"attach", node, {}}, nullptr, -1);  // the dialog failed
+  App::dialogDone(new DialogRequest{"attach", node, {}, {}, -1}, cancelled, 0);
+  App::dialogDone(new DialogRequest{"attach", node, {}, {}, -1}, nullptr, -1);  // the dialog failed
   app->select(other);
   EXPECT_TRUE(app->map.docs.empty());  // nothing before the main loop takes the events
   pump();

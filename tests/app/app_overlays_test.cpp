@@ -246,7 +246,7 @@ TEST_F(Overlays, TheBodyEditorKeepsTheBodysLinesWhereTheyWere) {
   Node& n = *app->map.find(id);
   n.body = "xxxx";
   n.h = app->layoutOf(n).height;
-  app->panX = -20, app->panY = -20;
+  app->panX = -40, app->panY = -40;  // well inside: opening the editor needs no scroll
   int W = 400, H = 300;
   const FaceMetrics& tm = app->text.metrics[static_cast<int>(FaceSlot::Title)];
   float sx = (n.x - app->panX) * app->scale, sy = (n.y - app->panY) * app->scale + app->menuBarH;

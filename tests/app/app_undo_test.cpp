@@ -136,8 +136,9 @@ TEST_F(Undo, UndoingANewNodeMovesFocusAndGivesItsIdAgain) {
   app->doUndo();
   EXPECT_EQ(app->flash, "undid new node");
   EXPECT_EQ(app->map.find(made), nullptr);
-  EXPECT_EQ(app->selection, std::vector<NodeId>{1});
-  EXPECT_EQ(app->focus, 1u);
+  // The selection the step began with comes back; the new id has left it.
+  EXPECT_EQ(app->selection, (std::vector<NodeId>{1, 2}));
+  EXPECT_EQ(app->focus, 2u);
   EXPECT_EQ(app->map.add(0, 0, "again", 208), made);
 }
 
@@ -273,6 +274,43 @@ TEST_F(Undo, NewMapForgetsTheHistoryOnlyWhenChangesMayGo) {
   EXPECT_FALSE(app->editing || app->stepOpen);
   EXPECT_NEAR(app->panX, -app->viewW / 2.f / app->scale, 1e-3);
   EXPECT_EQ(app->map.add(0, 0, "first", 208), 1u);
+}
+
+// Undo and redo give back the selection and focus each side of the step
+// had, beside the map text; a deletion's focus goes to the parent.
+TEST_F(Undo, SelectionAndFocusComeBackWithTheStep) {
+  twoNodes();
+  app->select(2);
+  app->deleteSelection();
+  EXPECT_EQ(app->selection, std::vector<NodeId>{1});
+  EXPECT_EQ(app->focus, 1u);
+  app->select(0);
+  app->doUndo();
+  EXPECT_EQ(app->selection, std::vector<NodeId>{2});
+  EXPECT_EQ(app->focus, 2u);
+  app->doRedo();
+  EXPECT_EQ(app->selection, std::vector<NodeId>{1});
+  EXPECT_EQ(app->focus, 1u);
+  EXPECT_EQ(app->map.serialize().find("select"), std::string::npos);  // not in the text form
+}
+
+// The nodes an undone or redone step changed are brought into view with
+// the least panning, never a zoom.
+TEST_F(Undo, TheViewFollowsTheNodesAStepChanged) {
+  twoNodes();
+  app->select(2);
+  app->nudge(1, 0);
+  app->panX = 5000, app->panY = 5000;
+  const float zoom = app->zoom;
+  app->doUndo();
+  const float m = 30 / app->scale;
+  EXPECT_NEAR(app->panX, 300 - m, 0.01);
+  EXPECT_NEAR(app->panY, -m, 0.01);
+  EXPECT_EQ(app->zoom, zoom);
+  const float x = app->panX, y = app->panY;
+  app->doRedo();  // 10 units to the right: still in view, so no pan
+  EXPECT_EQ(app->panX, x);
+  EXPECT_EQ(app->panY, y);
 }
 
 }  // namespace
