@@ -245,11 +245,10 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
 PdfRun Face::shape(std::string_view text) {
   PdfRun run;
   if (text.empty() || !file.font) return run;
-  std::vector<TextRun> runs = splitRuns(text, [&](char32_t cp) {
-    if (!fallbacks || FT_Get_Char_Index(file.ft, cp)) return 0;
-    const int id = fallbackFor(cp);
-    return id >= 0 && fallbacks->face(id) ? id + 1 : 0;
-  });
+  const auto has = [&](char32_t cp) { return !fallbacks || FT_Get_Char_Index(file.ft, cp) != 0; };
+  const auto loads = [&](int id) { return fallbacks && fallbacks->face(id); };
+  std::vector<TextRun> runs = splitRuns(
+      text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, loads); });
   for (const TextRun& r : runs) {
     Face* face = r.face ? fallbacks->face(r.face - 1) : this;
     face->shapeRun(text, r.start, r.end, r.rtl, run);

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -12,8 +13,10 @@ namespace {
 
 struct Fallbacks {
   bool started = false, failed = false;
-  std::vector<FontRef> fonts;                 // by number
-  std::unordered_map<char32_t, int> chosen;   // character -> number or -1
+  std::vector<FontRef> fonts;  // by number
+  // Characters wanted (sorted, one more element: 1 for colour first) ->
+  // number or -1.
+  std::unordered_map<std::u32string, int> chosen;
 
   int number(const std::string& path, unsigned index) {
     for (std::size_t i = 0; i < fonts.size(); ++i)
@@ -28,6 +31,8 @@ Fallbacks& fallbacks() {
   return f;
 }
 
+bool pictograph(char32_t cp) { return cp >= 0x1F000 && cp <= 0x1FAFF; }
+
 // A file both FreeType and HarfBuzz read: TrueType or CFF outlines, or
 // colour bitmaps in a TrueType wrapper. Web fonts and bitmap formats such as
 // PCF are passed over.
@@ -38,14 +43,14 @@ bool usable(FcPattern* font) {
   return std::strcmp(f, "TrueType") == 0 || std::strcmp(f, "CFF") == 0;
 }
 
-int search(Fallbacks& fb, char32_t cp) {
+int search(Fallbacks& fb, std::u32string_view chars, bool colour) {
   FcCharSet* wanted = FcCharSetCreate();
-  FcCharSetAddChar(wanted, cp);
+  for (char32_t cp : chars) FcCharSetAddChar(wanted, cp);
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
   // Pictographs are drawn in colour where a colour face has them, as every
   // other program on the desktop shows them.
-  if (cp >= 0x1F000 && cp <= 0x1FAFF) FcPatternAddBool(pattern, FC_COLOR, FcTrue);
+  FcPatternAddBool(pattern, FC_COLOR, colour ? FcTrue : FcFalse);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -56,7 +61,8 @@ int search(Fallbacks& fb, char32_t cp) {
     FcCharSet* has = nullptr;
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, cp) ||
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+        !FcCharSetIsSubset(wanted, has) ||
         FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !usable(font))
       continue;
     if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch || index < 0) index = 0;
@@ -68,22 +74,71 @@ int search(Fallbacks& fb, char32_t cp) {
   return found;
 }
 
+// The characters of a cluster a face must have: all but the ignorable ones.
+std::u32string needed(std::u32string_view cluster) {
+  std::u32string out;
+  for (char32_t c : cluster)
+    if (!defaultIgnorable(c)) out += c;
+  return out;
+}
+
 }  // namespace
 
-int fallbackFor(char32_t cp) {
+bool defaultIgnorable(char32_t c) {
+  return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+         (c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+bool wantsText(std::u32string_view cluster) {
+  return cluster.find(char32_t(0xFE0E)) != std::u32string_view::npos;
+}
+
+bool wantsColour(std::u32string_view cluster) {
+  if (cluster.find(char32_t(0xFE0F)) != std::u32string_view::npos) return true;
+  return !wantsText(cluster) && std::any_of(cluster.begin(), cluster.end(), pictograph);
+}
+
+int fallbackForAll(std::u32string_view cluster, bool colour) {
+  std::u32string key = needed(cluster);
+  if (key.empty()) return -1;
+  std::sort(key.begin(), key.end());
+  key.erase(std::unique(key.begin(), key.end()), key.end());
+  const std::size_t size = key.size();
+  key += char32_t(colour ? 1 : 0);
   Fallbacks& fb = fallbacks();
-  if (auto it = fb.chosen.find(cp); it != fb.chosen.end()) return it->second;
+  if (auto it = fb.chosen.find(key); it != fb.chosen.end()) return it->second;
   if (!fb.started) {
     fb.started = true;
     fb.failed = !FcInit();
     // What FcInit keeps for the process goes at exit, as leak checkers expect.
     if (!fb.failed) std::atexit(FcFini);
   }
-  const int found = fb.failed ? -1 : search(fb, cp);
-  fb.chosen.emplace(cp, found);
+  const int found = fb.failed ? -1 : search(fb, std::u32string_view(key).substr(0, size), colour);
+  fb.chosen.emplace(std::move(key), found);
   return found;
 }
 
+int fallbackFor(char32_t cp) { return fallbackForAll({&cp, 1}, pictograph(cp)); }
+
 const FontRef& fallbackFont(int id) { return fallbacks().fonts.at(static_cast<std::size_t>(id)); }
+
+int clusterFace(std::u32string_view cluster, const std::function<bool(char32_t)>& has,
+                const std::function<bool(int)>& usable) {
+  const std::u32string need = needed(cluster);
+  if (need.empty()) return 0;
+  const bool colour = wantsColour(cluster);
+  // U+FE0F asks for a colour picture, which no configured face draws: the
+  // fallback comes first.
+  const bool selected = cluster.find(char32_t(0xFE0F)) != std::u32string_view::npos;
+  auto hasAll = [&] { return std::all_of(need.begin(), need.end(), has); };
+  auto loads = [&](int id) { return id >= 0 && (!usable || usable(id)); };
+  if (!selected && hasAll()) return 0;
+  if (const int id = fallbackForAll(need, colour); loads(id)) return id + 1;
+  if (selected && hasAll()) return 0;
+  // No face has the whole cluster: its first character decides.
+  if (has(need.front())) return 0;
+  const int id = fallbackForAll(need.substr(0, 1), colour);
+  return loads(id) ? id + 1 : 0;
+}
 
 }  // namespace velku

@@ -226,11 +226,9 @@ void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
   if (plain) {
     shapeRun({0, uint32_t(text.size()), 0, false});
   } else {
-    for (const TextRun& run : splitRuns(text, [&](char32_t cp) {
-           if (FT_Get_Char_Index(main.file.ft, cp)) return 0;
-           const int id = fallbackFor(cp);
-           return id >= 0 ? id + 1 : 0;
-         }))
+    const auto has = [&](char32_t cp) { return FT_Get_Char_Index(main.file.ft, cp) != 0; };
+    for (const TextRun& run :
+         splitRuns(text, [&](std::u32string_view cluster) { return clusterFace(cluster, has); }))
       shapeRun(run);
   }
   line.penX.push_back(pen);

@@ -288,3 +288,48 @@ TEST_F(FaceTest, ClustersNotOneToOneCarryTheirText) {
 
 }  // namespace
 }  // namespace velku
+
+namespace velku {
+namespace {
+
+// The glyph numbers of a run's pieces, from their hex quads.
+std::vector<std::uint32_t> glyphsOf(const PdfRun& run) {
+  std::vector<std::uint32_t> out;
+  for (const PdfPiece& p : run.pieces)
+    for (std::size_t at = p.tj.find('<'); at != std::string::npos; at = p.tj.find('<', at + 1))
+      for (std::size_t k = at + 1; k + 4 <= p.tj.size() && p.tj[k] != '>'; k += 4)
+        out.push_back(static_cast<std::uint32_t>(std::stoul(p.tj.substr(k, 4), nullptr, 16)));
+  return out;
+}
+
+struct PrintedCluster {
+  const char* name;
+  std::string text;
+};
+
+class FaceCluster : public FaceTest, public testing::WithParamInterface<PrintedCluster> {};
+
+// A cluster the face lacks is printed whole from one fallback face that has
+// every character of it: no glyph is the missing-glyph box.
+TEST_P(FaceCluster, PrintsWithoutBoxesFromOneFace) {
+  PdfFallbacks fallbacks(library);
+  load(test::monoFont);
+  face.fallbacks = &fallbacks;
+  const PdfRun run = face.shape(GetParam().text);
+  ASSERT_FALSE(run.pieces.empty());
+  for (const PdfPiece& p : run.pieces) EXPECT_EQ(p.face, run.pieces.front().face);
+  const std::vector<std::uint32_t> glyphs = glyphsOf(run);
+  ASSERT_FALSE(glyphs.empty());
+  for (std::uint32_t g : glyphs) EXPECT_NE(g, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, FaceCluster,
+                         testing::Values(PrintedCluster{"TamilO", "\u0BAA\u0BCA"},
+                                         PrintedCluster{"TamilU", "\u0BAA\u0BC1"},
+                                         PrintedCluster{"TamilII", "\u0BB5\u0BC0"},
+                                         PrintedCluster{"TamilPulli", "\u0BAA\u0BCD"},
+                                         PrintedCluster{"EnclosingCircle", "a\u20DD"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velku
