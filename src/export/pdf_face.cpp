@@ -17,8 +17,8 @@
 namespace velku {
 namespace {
 
-bool startsWith(const std::string& bytes, std::string_view tag) {
-  return bytes.size() > tag.size() && std::string_view(bytes).substr(0, tag.size()) == tag;
+bool startsWith(std::string_view bytes, std::string_view tag) {
+  return bytes.size() > tag.size() && bytes.substr(0, tag.size()) == tag;
 }
 
 // Keeps every glyph at its own number, every character, feature, script and
@@ -86,7 +86,7 @@ std::string utf16Hex(const std::u32string& chars) {
 
 // [load] -------------------------------------------------------------------
 
-bool extractFirstFace(const std::string& collection, std::string& font, const std::string& path,
+bool extractFirstFace(std::string_view collection, std::string& font, const std::string& path,
                       std::string& err) {
   hb_blob_t* blob = hb_blob_create(collection.data(), static_cast<unsigned>(collection.size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
@@ -290,8 +290,8 @@ void Face::subset() {
   if (!bytes.empty()) return;
   // The whole face, taken out of its collection when it is in one.
   std::string err;
-  if (startsWith(file.bytes, "ttcf") && extractFirstFace(file.bytes, bytes, psName, err)) return;
-  bytes = file.bytes;
+  if (startsWith(file.bytes(), "ttcf") && extractFirstFace(file.bytes(), bytes, psName, err)) return;
+  bytes = file.bytes();
 }
 
 std::string Face::baseName() const {

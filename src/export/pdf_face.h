@@ -119,7 +119,7 @@ std::u32string decodeUtf8(std::string_view text);
 
 // A font collection ("ttcf") cannot be embedded as it is; this writes its
 // first face as a standalone font that keeps every glyph and glyph number.
-[[nodiscard]] bool extractFirstFace(const std::string& collection, std::string& font,
+[[nodiscard]] bool extractFirstFace(std::string_view collection, std::string& font,
                                     const std::string& path, std::string& err);
 
 }  // namespace velku

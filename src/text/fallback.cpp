@@ -3,9 +3,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velku {
@@ -17,6 +19,8 @@ struct Fallbacks {
   // Characters wanted (sorted, one more element: 1 for colour first) ->
   // number or -1.
   std::unordered_map<std::u32string, int> chosen;
+  std::unordered_map<std::uint64_t, int> single;  // the same for one character: code * 2 + colour
+  FcFontSet* sorted[2] = {nullptr, nullptr};      // see sortedFonts: text first, colour first
 
   int number(const std::string& path, unsigned index) {
     for (std::size_t i = 0; i < fonts.size(); ++i)
@@ -43,18 +47,29 @@ bool usable(FcPattern* font) {
   return std::strcmp(f, "TrueType") == 0 || std::strcmp(f, "CFF") == 0;
 }
 
-int search(Fallbacks& fb, std::u32string_view chars, bool colour) {
-  FcCharSet* wanted = FcCharSetCreate();
-  for (char32_t cp : chars) FcCharSetAddChar(wanted, cp);
+// Every installed font in fontconfig's order of preference, colour faces
+// first or last, sorted once per process: for a set of characters the
+// first font that has them all is what a sort for that set would give
+// first, since the set only ranks fonts that lack some of it lower.
+FcFontSet* sortedFonts(Fallbacks& fb, bool colour) {
+  FcFontSet*& set = fb.sorted[colour ? 1 : 0];
+  if (set) return set;
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
   // Pictographs are drawn in colour where a colour face has them, as every
   // other program on the desktop shows them.
   FcPatternAddBool(pattern, FC_COLOR, colour ? FcTrue : FcFalse);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  return set;
+}
+
+int search(Fallbacks& fb, std::u32string_view chars, bool colour) {
+  FcFontSet* set = sortedFonts(fb, colour);
+  FcCharSet* wanted = FcCharSetCreate();
+  for (char32_t cp : chars) FcCharSetAddChar(wanted, cp);
   int found = -1;
   for (int i = 0; set && i < set->nfont && found < 0; ++i) {
     FcPattern* font = set->fonts[i];
@@ -68,8 +83,6 @@ int search(Fallbacks& fb, std::u32string_view chars, bool colour) {
     if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch || index < 0) index = 0;
     found = fb.number(reinterpret_cast<const char*>(file), static_cast<unsigned>(index));
   }
-  if (set) FcFontSetDestroy(set);
-  FcPatternDestroy(pattern);
   FcCharSetDestroy(wanted);
   return found;
 }
@@ -99,22 +112,35 @@ bool wantsColour(std::u32string_view cluster) {
 }
 
 int fallbackForAll(std::u32string_view cluster, bool colour) {
+  Fallbacks& fb = fallbacks();
+  // One character, the common case, is looked up without building a key.
+  const bool single = cluster.size() == 1 && !defaultIgnorable(cluster[0]);
+  const std::uint64_t code = single ? std::uint64_t(cluster[0]) << 1 | (colour ? 1 : 0) : 0;
+  if (single)
+    if (auto it = fb.single.find(code); it != fb.single.end()) return it->second;
   std::u32string key = needed(cluster);
   if (key.empty()) return -1;
   std::sort(key.begin(), key.end());
   key.erase(std::unique(key.begin(), key.end()), key.end());
   const std::size_t size = key.size();
   key += char32_t(colour ? 1 : 0);
-  Fallbacks& fb = fallbacks();
   if (auto it = fb.chosen.find(key); it != fb.chosen.end()) return it->second;
   if (!fb.started) {
     fb.started = true;
     fb.failed = !FcInit();
-    // What FcInit keeps for the process goes at exit, as leak checkers expect.
-    if (!fb.failed) std::atexit(FcFini);
+    // What FcInit keeps for the process goes at exit, as leak checkers
+    // expect, after the sorted lists (exit runs these in reverse order).
+    if (!fb.failed) {
+      std::atexit(FcFini);
+      std::atexit([] {
+        for (FcFontSet*& set : fallbacks().sorted)
+          if (set) FcFontSetDestroy(std::exchange(set, nullptr));
+      });
+    }
   }
   const int found = fb.failed ? -1 : search(fb, std::u32string_view(key).substr(0, size), colour);
   fb.chosen.emplace(std::move(key), found);
+  if (single) fb.single.emplace(code, found);
   return found;
 }
 
@@ -124,6 +150,8 @@ const FontRef& fallbackFont(int id) { return fallbacks().fonts.at(static_cast<st
 
 int clusterFace(std::u32string_view cluster, const std::function<bool(char32_t)>& has,
                 const std::function<bool(int)>& usable) {
+  // Most clusters are one character the configured face has.
+  if (cluster.size() == 1 && !defaultIgnorable(cluster[0]) && has(cluster[0])) return 0;
   const std::u32string need = needed(cluster);
   if (need.empty()) return 0;
   const bool colour = wantsColour(cluster);
