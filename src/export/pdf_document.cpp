@@ -160,6 +160,9 @@ std::string assemble(PrintJob& job) {
   std::string kids;
   const std::string resources = "/MediaBox [0 0 " + fmt(job.W) + " " + fmt(job.H) +
                                 "] /Resources << /Font << " + fonts + " >> >> /Contents ";
+  // The subsets number their glyphs anew: the pages' text takes the new numbers.
+  for (Face* face : faces) face->subset();
+  for (std::string& page : job.pages) renumberGlyphs(page, faces);
   for (std::size_t i = 0; i < job.pages.size(); ++i) {
     const int page = numbers[2 * i], stream = numbers[2 * i + 1];
     w.begin(page, "<< /Type /Page /Parent " + ref(tree) + " " + resources + ref(stream) + " >>");
@@ -172,7 +175,6 @@ std::string assemble(PrintJob& job) {
   w.begin(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
   w.begin(info, "<< /Title " + pdfTextString(job.title) +
                     " /Producer (velku mapper " + kVersion + ") /Creator (velku mapper) >>");
-  for (Face* face : faces) face->subset();
   for (const Face* face : faces) face->write(w);
   return w.finish(catalog, info);
 }

@@ -274,24 +274,109 @@ PdfRun Face::shape(std::string_view text) {
 
 // [write] ------------------------------------------------------------------
 
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The glyphs of one "[...] TJ" line, each four hex digits within <>,
+// renumbered in place for face.
+void renumberLine(char* at, char* end, const Face& face) {
+  bool inHex = false;
+  for (char* p = at; p < end; ++p) {
+    if (*p == '<' || *p == '>') {
+      inHex = *p == '<';
+      continue;
+    }
+    if (!inHex || p + 4 > end) continue;
+    std::uint32_t glyph = 0;
+    for (int k = 0; k < 4; ++k) glyph = glyph * 16 + static_cast<std::uint32_t>(hexValue(p[k]));
+    std::string quad;
+    appendHex4(quad, face.embeddedNumber(glyph));
+    std::copy(quad.begin(), quad.end(), p);
+    p += 3;
+  }
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+void renumberGlyphs(std::string& content, const std::vector<Face*>& faces) {
+  const Face* current = nullptr;
+  for (std::size_t at = 0; at < content.size();) {
+    std::size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    const std::string_view line(content.data() + at, end - at);
+    if (line.size() > 1 && line.front() == '/' && endsWith(line, " Tf")) {
+      const std::string_view name = line.substr(1, line.find(' ') - 1);
+      current = nullptr;
+      for (const Face* f : faces)
+        if (f->resName == name) current = f;
+    } else if (current && line.size() > 1 && line.front() == '[' && endsWith(line, "] TJ")) {
+      renumberLine(content.data() + at, content.data() + end, *current);
+    }
+    at = end + 1;
+  }
+}
+
 void Face::subset() {
   bytes.clear();
+  renumbered.clear();
   if (!file.isOpen() || sharesFileOf) return;
+  std::set<std::uint32_t> used{0};
+  for (const auto& [glyph, width] : widths) used.insert(glyph);
+  if (sharedBy)
+    for (const auto& [glyph, width] : sharedBy->widths) used.insert(glyph);
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  hb_subset_plan_t* plan = nullptr;
   if (input) {
     hb_set_t* glyphs = hb_subset_input_glyph_set(input);
-    hb_set_add(glyphs, 0);
-    for (const auto& [glyph, width] : widths) hb_set_add(glyphs, glyph);
-    if (sharedBy)
-      for (const auto& [glyph, width] : sharedBy->widths) hb_set_add(glyphs, glyph);
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    for (std::uint32_t glyph : used) hb_set_add(glyphs, glyph);
+    // The text is shaped already: readers need outlines and metrics, not
+    // the substitution and positioning tables, whose closure would keep
+    // glyphs nothing uses.
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "kern", "morx", "kerx", "JSTF", "BASE"})
+      hb_set_add(hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG), hb_tag_from_string(tag, 4));
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    plan = hb_subset_plan_create_or_fail(file.face, input);
+    hb_subset_input_destroy(input);
   }
-  bytes = runSubset(file.face, input);
+  if (hb_face_t* result = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr) {
+    const hb_map_t* numbers = hb_subset_plan_old_to_new_glyph_mapping(plan);
+    bool whole = true;
+    for (std::uint32_t glyph : used) {
+      const hb_codepoint_t to = hb_map_get(numbers, glyph);
+      whole = whole && to != HB_MAP_VALUE_INVALID;
+      renumbered[glyph] = to;
+    }
+    hb_blob_t* blob = hb_face_reference_blob(result);
+    unsigned length = 0;
+    if (const char* data = hb_blob_get_data(blob, &length); whole && data && length > 0)
+      bytes.assign(data, length);
+    hb_blob_destroy(blob);
+    hb_face_destroy(result);
+  }
+  if (plan) hb_subset_plan_destroy(plan);
   if (!bytes.empty()) return;
-  // The whole face, taken out of its collection when it is in one.
+  // The whole face with its own numbers, taken out of its collection when
+  // it is in one.
+  renumbered.clear();
   std::string err;
   if (startsWith(file.bytes(), "ttcf") && extractFirstFace(file.bytes(), bytes, psName, err)) return;
   bytes = file.bytes();
+}
+
+std::uint32_t Face::embeddedNumber(std::uint32_t glyph) const {
+  const auto& numbers = sharesFileOf ? sharesFileOf->renumbered : renumbered;
+  const auto it = numbers.find(glyph);
+  return it == numbers.end() ? glyph : it->second;
 }
 
 std::string Face::baseName() const {
@@ -309,11 +394,13 @@ std::string Face::baseName() const {
 }
 
 std::string Face::widthArray() const {
+  std::map<std::uint32_t, int> embedded;
+  for (const auto& [glyph, width] : widths) embedded.emplace(embeddedNumber(glyph), width);
   std::string w;
-  for (auto it = widths.begin(); it != widths.end();) {
+  for (auto it = embedded.begin(); it != embedded.end();) {
     w += std::to_string(it->first) + " [ ";
     std::uint32_t expect = it->first;
-    for (; it != widths.end() && it->first == expect; ++it, ++expect)
+    for (; it != embedded.end() && it->first == expect; ++it, ++expect)
       w += std::to_string(it->second) + " ";
     w += "] ";
   }
@@ -349,11 +436,13 @@ std::string Face::toUnicode() const {
     block.clear();
     inBlock = 0;
   };
-  for (const auto& [glyph, chars] : unicode) {
+  std::map<std::uint32_t, const std::u32string*> embedded;
+  for (const auto& [glyph, chars] : unicode) embedded.emplace(embeddedNumber(glyph), &chars);
+  for (const auto& [glyph, chars] : embedded) {
     block += '<';
     appendHex4(block, glyph);
     block += "> <";
-    appendUtf16Hex(block, chars);
+    appendUtf16Hex(block, *chars);
     block += ">\n";
     if (++inBlock == bfcharBlock) closeBlock();
   }
@@ -396,13 +485,18 @@ void Face::write(Writer& writer) const {
                            ref(descObj) + " /DW 600 /W [ " + widthArray() + "] " +
                            (cff ? "" : "/CIDToGIDMap /Identity ") + ">>");
   writer.begin(descObj, descriptor());
-  if (sharesFileOf)
+  if (sharesFileOf) {
     writer.begin(fileObj, "null");  // the file is embedded once, with the other face
-  else
+  } else {
+    // Font programs alone are compressed: they are most of a print's size,
+    // and nobody reads them as text.
+    const std::string packed = flate(bytes);
+    const std::string filter = packed.empty() ? "" : "/Filter /FlateDecode ";
     writer.beginStream(fileObj,
-                       cff ? std::string("/Subtype /OpenType")
-                           : "/Length1 " + std::to_string(bytes.size()),
-                       bytes);
+                       filter + (cff ? std::string("/Subtype /OpenType")
+                                     : "/Length1 " + std::to_string(bytes.size())),
+                       packed.empty() ? bytes : packed);
+  }
   writer.beginStream(cmapObj, "", toUnicode());
 }
 

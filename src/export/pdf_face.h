@@ -1,7 +1,7 @@
 // A font file loaded for PDF output: shaped with HarfBuzz at 1000 units per
-// em, and embedded as a subset (keeping the glyph numbers) in a Type0 font
-// over a CID font whose CIDs are the glyph numbers, with the widths and the
-// ToUnicode map of the glyphs used. Characters the file lacks are shaped in
+// em, and embedded as a subset (its glyphs numbered anew, the font program
+// compressed) in a Type0 font over a CID font whose CIDs are the subset's
+// glyph numbers, with the widths and the ToUnicode map of the glyphs used. Characters the file lacks are shaped in
 // fallback faces that have them, each one more font of the document.
 #pragma once
 
@@ -82,9 +82,12 @@ class Face {
   std::string toUnicode() const;
   bool isCff() const;
   // Makes bytes the font program to embed: the subset of the glyphs used,
-  // keeping their numbers (or the whole face when the subsetter fails).
-  // Nothing for a face whose file another face embeds.
+  // numbered anew from 0 in the order of their old numbers, with the glyphs
+  // they are built from (or the whole face, numbers kept, when the
+  // subsetter fails). Nothing for a face whose file another face embeds.
   void subset();
+  // A glyph's number in the embedded font program.
+  std::uint32_t embeddedNumber(std::uint32_t glyph) const;
   // "ABCDEF+" followed by psName: a subset's name carries a tag of six
   // capitals that changes with its glyphs.
   std::string baseName() const;
@@ -96,6 +99,9 @@ class Face {
   // glyph -> the characters it stands for (a ligature stands for several)
   std::map<std::uint32_t, std::u32string> unicode;
   int type0Obj = 0, cidObj = 0, descObj = 0, fileObj = 0, cmapObj = 0;
+  // old glyph number -> its number in the subset, made by subset; empty
+  // while the numbers are kept
+  std::map<std::uint32_t, std::uint32_t> renumbered;
   std::string resName;
   std::string psName;
   PdfFallbacks* fallbacks = nullptr;  // where characters this file lacks are found; may be null
@@ -111,6 +117,11 @@ class Face {
   std::string descriptor() const;
   std::set<std::uint32_t> guessed_;  // unicode entries a one-to-one use may correct
 };
+
+// Rewrites in place the glyph numbers of a content stream's text to their
+// numbers in the embedded subsets: every "[...] TJ" line's glyphs belong to
+// the face the "/Name size Tf" line before it chose.
+void renumberGlyphs(std::string& content, const std::vector<Face*>& faces);
 
 // Code points of UTF-8 bytes, read leniently: the lead byte gives the length
 // and the following bytes are taken as they are (a cut sequence uses what

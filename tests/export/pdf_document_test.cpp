@@ -590,6 +590,60 @@ TEST_F(PrintedMap, FacesAreSubsetAndEmbeddedOnce) {
   EXPECT_NE(text().find("body line one"), std::string::npos);
 }
 
+// One node of each script, its title and its body, as a new user tries them.
+Map allScripts() {
+  const std::vector<std::pair<std::string, std::string>> nodes = {
+      {"中文标题 日本語", "這是一段中文的正文，用來測試。"},
+      {"한국어 제목", "한국어 본문 텍스트입니다"},
+      {"مرحبا السلام", "هذا نص عربي."},
+      {"שלום עולם", "טקסט בעברית"},
+      {"हिन्दी स्त्री", "यह हिन्दी पाठ है"},
+      {"ภาษาไทย", "นี่คือข้อความ"},
+      {"பொங்கல் வீடு", "பு ப்"},
+      {"Ελληνικά", "Привет мир"},
+      {"❤️ ✈️ 😀 smile", "1️⃣ #️⃣ a⃝ 👍🏽 🇫🇷"},
+      {"Tiếng Việt", "Tiếng Việt"}};
+  Map map;
+  map.title = "scripts";
+  float y = 0;
+  for (const auto& [title, body] : nodes) {
+    const NodeId id = map.add(0, y, title, 208);
+    map.find(id)->body = body;
+    y += 120;
+  }
+  return map;
+}
+
+// Subsets keep only the glyphs used and font programs are compressed: a
+// print of every script, and one of a single Chinese node, stay small; the
+// pages' text stays plain and still copies back.
+TEST_F(PrintedMap, FontsAreSmallSubsetsAndPagesStayPlain) {
+  print(allScripts(), fonts());
+  const std::string pdf = test::readFile(path);
+  EXPECT_LT(pdf.size(), 150u * 1024);
+  EXPECT_NE(pdf.find("] TJ\n"), std::string::npos);   // content streams are plain
+  EXPECT_NE(pdf.find("beginbfchar"), std::string::npos);  // and so are ToUnicode maps
+  EXPECT_EQ(fontRow(path, "VelkuSerif").substr(0, 38), "VelkuSerif CID TrueType Identity-H yes");
+  EXPECT_EQ(fontRow(path, "VelkuMono").substr(0, 37), "VelkuMono CID TrueType Identity-H yes");
+  std::size_t programs = 0, packed = 0;
+  for (std::size_t at = pdf.find("/FontFile"); at != std::string::npos; at = pdf.find("/FontFile", at + 1))
+    ++programs;
+  for (std::size_t at = pdf.find("/Filter /FlateDecode"); at != std::string::npos;
+       at = pdf.find("/Filter /FlateDecode", at + 1))
+    ++packed;
+  EXPECT_GE(programs, 3u);
+  EXPECT_EQ(packed, programs);
+  EXPECT_NE(text().find("பு ப்"), std::string::npos);
+  EXPECT_NE(text().find("Привет"), std::string::npos);
+
+  Map chinese;
+  chinese.add(0, 0, "中文标题 日本語", 208);
+  chinese.find(chinese.nodes[0].id)->body = "這是一段中文的正文";
+  print(chinese, fonts());
+  EXPECT_LT(test::readFile(path).size(), 40u * 1024);
+  EXPECT_NE(text().find("中文标题 日本語"), std::string::npos);
+}
+
 struct TitleCase {
   const char* name;
   std::string title;
