@@ -145,7 +145,7 @@ std::string assemble(PrintJob& job) {
   // what it is in a print that needs none.
   std::vector<Face*> faces{&job.f1, &job.f2};
   if (job.fallbacks) {
-    for (Face* face : job.fallbacks->used()) {
+    for (Face* face : job.fallbacks->fonts()) {
       face->type0Obj = w.reserve();
       face->cidObj = w.reserve();
       face->descObj = w.reserve();
@@ -157,9 +157,19 @@ std::string assemble(PrintJob& job) {
   std::string fonts;
   for (const Face* face : faces) fonts += "/" + face->resName + " " + ref(face->type0Obj) + " ";
   fonts.pop_back();
+  // Colour glyphs drawn as pictures, after everything above.
+  std::vector<Face*> pictured;
+  std::string images;
+  if (job.fallbacks)
+    for (Face* face : job.fallbacks->used())
+      if (face->picturesOnly()) {
+        images += face->reservePictures(w);
+        pictured.push_back(face);
+      }
+  if (!images.empty()) images = "/XObject << " + images + ">> ";
   std::string kids;
   const std::string resources = "/MediaBox [0 0 " + fmt(job.W) + " " + fmt(job.H) +
-                                "] /Resources << /Font << " + fonts + " >> >> /Contents ";
+                                "] /Resources << /Font << " + fonts + " >> " + images + ">> /Contents ";
   // The subsets number their glyphs anew: the pages' text takes the new numbers.
   for (Face* face : faces) face->subset();
   for (std::string& page : job.pages) renumberGlyphs(page, faces);
@@ -176,6 +186,7 @@ std::string assemble(PrintJob& job) {
   w.begin(info, "<< /Title " + pdfTextString(job.title) +
                     " /Producer (velku mapper " + kVersion + ") /Creator (velku mapper) >>");
   for (const Face* face : faces) face->write(w);
+  for (const Face* face : pictured) face->writePictures(w);
   return w.finish(catalog, info);
 }
 

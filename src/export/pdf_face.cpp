@@ -103,6 +103,15 @@ bool Face::load(FT_Library library, const std::string& path, const char* res, st
   psName = std::move(ps);
   if (!file.open(library, path, err, index)) return false;
   hb_font_set_scale(file.font, 1000, 1000);
+  // Colour bitmaps without outlines: their largest pictures are printed.
+  FT_Face ft = file.ft;
+  pictureFace_ = FT_HAS_COLOR(ft) && !FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0;
+  if (pictureFace_) {
+    int largest = 0;
+    for (int i = 1; i < ft->num_fixed_sizes; ++i)
+      if (ft->available_sizes[i].y_ppem > ft->available_sizes[largest].y_ppem) largest = i;
+    pictureFace_ = FT_Select_Size(ft, largest) == 0 && ft->size->metrics.y_ppem > 0;
+  }
   for (const char* tag : {"calt", "liga", "kern", "tnum"}) {
     hb_feature_t feature;
     if (hb_feature_from_string(tag, -1, &feature)) features.push_back(feature);
@@ -111,6 +120,13 @@ bool Face::load(FT_Library library, const std::string& path, const char* res, st
 }
 
 void Face::release() { file.close(); }
+
+std::vector<Face*> PdfFallbacks::fonts() const {
+  std::vector<Face*> out;
+  for (Face* f : order_)
+    if (!f->picturesOnly()) out.push_back(f);
+  return out;
+}
 
 Face* PdfFallbacks::face(int id) {
   auto [it, fresh] = faces_.try_emplace(id);
@@ -187,7 +203,7 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
   auto piece = [&](const std::string& actual, float rise, bool clusterStart) -> PdfPiece& {
     if (run.pieces.empty() || run.pieces.back().face != this || run.pieces.back().rise != rise ||
         run.pieces.back().actualText != actual || (clusterStart && !actual.empty()))
-      run.pieces.push_back(PdfPiece{this, "", actual, rise, !clusterStart && !actual.empty()});
+      run.pieces.push_back(PdfPiece{this, "", actual, rise, !clusterStart && !actual.empty(), {}, 0});
     return run.pieces.back();
   };
   std::string pending;
@@ -213,6 +229,17 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
     std::u32string spoken = chars;
     if (rtl) std::reverse(spoken.begin(), spoken.end());
     const std::string actual = plain ? std::string() : utf16Hex(spoken);
+    if (pictureFace_) {
+      PdfPiece p{this, "", utf16Hex(spoken), 0, false, {}, 0};
+      for (unsigned k = i; k < j; ++k) {
+        p.pictures.emplace_back(info[k].codepoint, run.width + static_cast<float>(pos[k].x_offset));
+        run.width += static_cast<float>(pos[k].x_advance);
+        p.advance += static_cast<float>(pos[k].x_advance);
+      }
+      run.pieces.push_back(std::move(p));
+      i = j;
+      continue;
+    }
     for (unsigned k = i; k < j; ++k) {
       const std::uint32_t glyph = info[k].codepoint;
       const float advance = static_cast<float>(pos[k].x_advance);
@@ -267,9 +294,85 @@ PdfRun Face::shape(std::string_view text) {
     p.tj = std::move(merged);
   }
   if (run.pieces.size() == 1 && run.pieces[0].face == this && run.pieces[0].actualText.empty() &&
-      run.pieces[0].rise == 0)
+      run.pieces[0].rise == 0 && run.pieces[0].pictures.empty())
     run.tj = run.pieces[0].tj;
   return run;
+}
+
+// [pictures] ---------------------------------------------------------------
+
+const PdfPicture& Face::picture(std::uint32_t glyph) const {
+  auto [it, fresh] = pictures_.try_emplace(glyph);
+  PdfPicture& p = it->second;
+  if (!fresh) return p;
+  p.name = "E" + resName.substr(1) + "x" + std::to_string(glyph);
+  FT_Face ft = file.ft;
+  if (!ft || FT_Load_Glyph(ft, glyph, FT_LOAD_COLOR | FT_LOAD_RENDER) != 0) return p;
+  const FT_Bitmap& bm = ft->glyph->bitmap;
+  const float em = 1000.f / static_cast<float>(ft->size->metrics.y_ppem);
+  p.columns = static_cast<int>(bm.width);
+  p.rows = static_cast<int>(bm.rows);
+  p.left = static_cast<float>(ft->glyph->bitmap_left) * em;
+  p.width = static_cast<float>(bm.width) * em;
+  p.height = static_cast<float>(bm.rows) * em;
+  p.bottom = static_cast<float>(ft->glyph->bitmap_top) * em - p.height;
+  const std::size_t pixels = static_cast<std::size_t>(bm.width) * bm.rows;
+  p.rgb.reserve(3 * pixels);
+  p.alpha.reserve(pixels);
+  for (unsigned y = 0; y < bm.rows; ++y) {
+    const unsigned char* row = bm.pitch >= 0 ? bm.buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(bm.pitch)
+                                             : bm.buffer + static_cast<std::size_t>(bm.rows - 1 - y) * static_cast<std::size_t>(-bm.pitch);
+    for (unsigned x = 0; x < bm.width; ++x) {
+      unsigned char px[4] = {0, 0, 0, 255};  // blue, green, red (premultiplied), alpha
+      if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) std::copy(row + 4 * x, row + 4 * x + 4, px);
+      else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) px[3] = row[x];
+      const unsigned a = px[3];
+      for (int c : {2, 1, 0})
+        p.rgb += static_cast<char>(a ? std::min(255u, (px[c] * 255u + a / 2) / a) : 0u);
+      p.alpha += static_cast<char>(a);
+    }
+  }
+  return p;
+}
+
+std::string Face::reservePictures(Writer& writer) {
+  std::string entries;
+  for (auto& [glyph, p] : pictures_) {
+    if (p.columns == 0 || p.rows == 0) continue;
+    p.imageObj = writer.reserve();
+    p.maskObj = writer.reserve();
+    entries += "/" + p.name + " " + std::to_string(p.imageObj) + " 0 R ";
+  }
+  return entries;
+}
+
+void Face::writePictures(Writer& writer) const {
+  for (const auto& [glyph, p] : pictures_) {
+    if (p.imageObj == 0) continue;
+    const std::string size = "/Type /XObject /Subtype /Image /Width " + std::to_string(p.columns) +
+                             " /Height " + std::to_string(p.rows) + " /BitsPerComponent 8 ";
+    writer.beginStream(p.maskObj, size + "/ColorSpace /DeviceGray /Filter /FlateDecode", flate(p.alpha));
+    writer.beginStream(p.imageObj,
+                       size + "/ColorSpace /DeviceRGB /SMask " + std::to_string(p.maskObj) +
+                           " 0 R /Filter /FlateDecode",
+                       flate(p.rgb));
+  }
+}
+
+std::string Face::spaceTj(float advance, float& scale) {
+  const std::uint32_t space = file.ft ? FT_Get_Char_Index(file.ft, ' ') : 0;
+  auto [it, fresh] = widths.try_emplace(space, 0);
+  if (fresh) it->second = hb_font_get_glyph_h_advance(file.font, space);
+  if (space) note(space, U" ", true);
+  std::string tj = "<";
+  appendHex4(tj, space);
+  tj += ">";
+  scale = it->second > 0 ? 100 * advance / static_cast<float>(it->second) : 100;
+  if (it->second <= 0) {
+    tj += ' ';
+    appendFmt(tj, -advance);
+  }
+  return tj;
 }
 
 // [write] ------------------------------------------------------------------

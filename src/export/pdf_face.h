@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "export/pdf_writer.h"
@@ -31,6 +32,21 @@ struct PdfPiece {
   std::string actualText;
   float rise = 0;
   bool continuesSpan = false;  // inside the span the piece before opened
+  // A face of colour pictures only (emoji) is not embedded as a font: its
+  // glyphs are drawn as images, at these pen positions from the run's start
+  // (thousandths of an em), and tj is empty.
+  std::vector<std::pair<std::uint32_t, float>> pictures;
+  float advance = 0;  // the pictures' advance together, thousandths of an em
+};
+
+// One colour glyph as an image: its box in thousandths of an em from the
+// pen on the baseline (y up), and its pixels.
+struct PdfPicture {
+  std::string name;  // the XObject's resource name
+  float left = 0, bottom = 0, width = 0, height = 0;
+  int columns = 0, rows = 0;
+  std::string rgb, alpha;  // 8 bits a sample, rows from the top
+  int imageObj = 0, maskObj = 0;
 };
 
 // One shaped text: its pieces in drawing order, and the advance in
@@ -51,6 +67,8 @@ class PdfFallbacks {
   // The face of fallback font number id; null when it does not load.
   Face* face(int id);
   const std::vector<Face*>& used() const { return order_; }
+  // The faces whose glyphs are printed as fonts (not as pictures).
+  std::vector<Face*> fonts() const;
 
  private:
   FT_Library library_;
@@ -81,6 +99,21 @@ class Face {
   std::string widthArray() const;
   std::string toUnicode() const;
   bool isCff() const;
+  // A face of colour bitmaps without outlines: printed as pictures.
+  bool picturesOnly() const { return pictureFace_; }
+  // The picture of a glyph of such a face, made on first use.
+  const PdfPicture& picture(std::uint32_t glyph) const;
+  const std::map<std::uint32_t, PdfPicture>& pictures() const { return pictures_; }
+  // Gives each picture made its two object numbers; returns the entries of
+  // an /XObject dictionary that names them.
+  std::string reservePictures(Writer& writer);
+  // Writes the pictures made, each an image with a soft mask.
+  void writePictures(Writer& writer) const;
+  // A TJ operand of this face's space glyph, and the horizontal scale (Tz,
+  // percent) that makes it advance thousandths of an em wide: drawn under a
+  // picture, it carries the picture's characters for copying, in a box as
+  // wide as the picture's advance.
+  std::string spaceTj(float advance, float& scale);
   // Makes bytes the font program to embed: the subset of the glyphs used,
   // numbered anew from 0 in the order of their old numbers, with the glyphs
   // they are built from (or the whole face, numbers kept, when the
@@ -116,6 +149,8 @@ class Face {
   void note(std::uint32_t glyph, std::u32string chars, bool sure);
   std::string descriptor() const;
   std::set<std::uint32_t> guessed_;  // unicode entries a one-to-one use may correct
+  bool pictureFace_ = false;
+  mutable std::map<std::uint32_t, PdfPicture> pictures_;
 };
 
 // Rewrites in place the glyph numbers of a content stream's text to their
