@@ -150,6 +150,7 @@ class Face {
   std::string descriptor() const;
   std::set<std::uint32_t> guessed_;  // unicode entries a one-to-one use may correct
   bool pictureFace_ = false;
+  std::map<std::u32string, bool> placed_;  // clusters with marks: see placesMarks
   mutable std::map<std::uint32_t, PdfPicture> pictures_;
 };
 

@@ -1,6 +1,7 @@
 #include "text/fallback.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -95,7 +96,28 @@ std::u32string needed(std::u32string_view cluster) {
   return out;
 }
 
+bool hasMarks(std::u32string_view cluster) {
+  hb_unicode_funcs_t* u = hb_unicode_funcs_get_default();
+  return std::any_of(cluster.begin() + (cluster.empty() ? 0 : 1), cluster.end(),
+                     [u](char32_t c) { return hb_unicode_combining_class(u, c) != HB_UNICODE_COMBINING_CLASS_NOT_REORDERED; });
+}
+
 }  // namespace
+
+bool placesMarks(hb_font_t* font, std::u32string_view cluster) {
+  hb_buffer_t* buf = hb_buffer_create();
+  for (char32_t c : cluster) hb_buffer_add(buf, c, 0);
+  hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
+  hb_buffer_guess_segment_properties(buf);
+  hb_shape(font, buf, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+  bool placed = n == 1 || hb_ot_layout_has_positioning(hb_font_get_face(font));
+  for (unsigned i = 1; placed && i < n; ++i)
+    if (pos[i].x_advance == 0 && pos[i].x_offset == 0 && pos[i].y_offset == 0) placed = false;
+  hb_buffer_destroy(buf);
+  return placed;
+}
 
 bool defaultIgnorable(char32_t c) {
   return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
@@ -149,7 +171,8 @@ int fallbackFor(char32_t cp) { return fallbackForAll({&cp, 1}, pictograph(cp)); 
 const FontRef& fallbackFont(int id) { return fallbacks().fonts.at(static_cast<std::size_t>(id)); }
 
 int clusterFace(std::u32string_view cluster, const std::function<bool(char32_t)>& has,
-                const std::function<bool(int)>& usable) {
+                const std::function<bool(int)>& usable,
+                const std::function<bool(std::u32string_view)>& places) {
   // Most clusters are one character the configured face has.
   if (cluster.size() == 1 && !defaultIgnorable(cluster[0]) && has(cluster[0])) return 0;
   const std::u32string need = needed(cluster);
@@ -158,7 +181,9 @@ int clusterFace(std::u32string_view cluster, const std::function<bool(char32_t)>
   // U+FE0F asks for a colour picture, which no configured face draws: the
   // fallback comes first.
   const bool selected = cluster.find(char32_t(0xFE0F)) != std::u32string_view::npos;
-  auto hasAll = [&] { return std::all_of(need.begin(), need.end(), has); };
+  auto hasAll = [&] {
+    return std::all_of(need.begin(), need.end(), has) && (!places || !hasMarks(need) || places(need));
+  };
   auto loads = [&](int id) { return id >= 0 && (!usable || usable(id)); };
   if (!selected && hasAll()) return 0;
   if (const int id = fallbackForAll(need, colour); loads(id)) return id + 1;

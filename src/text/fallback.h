@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <hb.h>
+
 namespace velku {
 
 struct FontRef {
@@ -39,7 +41,17 @@ bool defaultIgnorable(char32_t c);
 // first unless the cluster asks for colour; usable tells whether a
 // fallback number loads. When no face has them all, the cluster goes with
 // the face of its first character.
+// places, when given, tells whether the configured face places the marks
+// of a cluster it has (see placesMarks): one that does not gives the
+// cluster to a fallback face that has it.
 int clusterFace(std::u32string_view cluster, const std::function<bool(char32_t)>& has,
-                const std::function<bool(int)>& usable = nullptr);
+                const std::function<bool(int)>& usable = nullptr,
+                const std::function<bool(std::u32string_view)>& places = nullptr);
+
+// Whether font draws a cluster of a letter and combining marks in place:
+// as one glyph (a precomposed form), or with every mark moved by the font's
+// own mark positioning. A mark left where the pen stands, or a font with no
+// positioning at all (HarfBuzz would only guess), does not.
+bool placesMarks(hb_font_t* font, std::u32string_view cluster);
 
 }  // namespace velku

@@ -218,6 +218,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ClusterCase{"GrinningFace", "\U0001F600", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Decomposed Vietnamese and stacked marks: where the body face cannot place
+// the marks of a cluster (DejaVu Sans Mono has no precomposed ế and leaves
+// a second accent where the pen stands), the cluster comes whole from a
+// face that can: one glyph, or every mark moved into place.
+class MarkPlacement : public Engine, public testing::WithParamInterface<std::string> {};
+
+TEST_P(MarkPlacement, EveryMarkIsPlaced) {
+  load(FaceSlot::Body, kMono, 24);
+  const ShapedLine& line = text.shape(FaceSlot::Body, GetParam());
+  ASSERT_FALSE(line.glyphs.empty());
+  for (size_t i = 1; i < line.glyphs.size(); ++i) {
+    const bool mark = line.penX[i + 1] == line.penX[i];
+    if (mark) {
+      EXPECT_TRUE(line.glyphs[i].dx != 0 || line.glyphs[i].dy != 0) << "glyph " << i;
+    }
+    EXPECT_EQ(line.glyphs[i].face, line.glyphs[0].face);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, MarkPlacement,
+                         testing::Values("e\u0302\u0301",  // ế decomposed
+                                         "\u1EBF",          // ế as one character
+                                         "e\u0323\u0302",  // ệ decomposed
+                                         "o\u031B\u0300",  // ờ decomposed
+                                         "a\u0301\u0323"));
+
 // Text written right to left is laid out from the right: the first
 // character's glyph comes last in drawing order.
 TEST_F(Engine, RightToLeftTextIsInDrawingOrder) {
