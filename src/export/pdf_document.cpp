@@ -145,7 +145,7 @@ std::string assemble(PrintJob& job) {
   // what it is in a print that needs none.
   std::vector<Face*> faces{&job.f1, &job.f2};
   if (job.fallbacks) {
-    for (Face* face : job.fallbacks->used()) {
+    for (Face* face : job.fallbacks->fonts()) {
       face->type0Obj = w.reserve();
       face->cidObj = w.reserve();
       face->descObj = w.reserve();
@@ -157,9 +157,22 @@ std::string assemble(PrintJob& job) {
   std::string fonts;
   for (const Face* face : faces) fonts += "/" + face->resName + " " + ref(face->type0Obj) + " ";
   fonts.pop_back();
+  // Colour glyphs drawn as pictures, after everything above.
+  std::vector<Face*> pictured;
+  std::string images;
+  if (job.fallbacks)
+    for (Face* face : job.fallbacks->used())
+      if (face->picturesOnly()) {
+        images += face->reservePictures(w);
+        pictured.push_back(face);
+      }
+  if (!images.empty()) images = "/XObject << " + images + ">> ";
   std::string kids;
   const std::string resources = "/MediaBox [0 0 " + fmt(job.W) + " " + fmt(job.H) +
-                                "] /Resources << /Font << " + fonts + " >> >> /Contents ";
+                                "] /Resources << /Font << " + fonts + " >> " + images + ">> /Contents ";
+  // The subsets number their glyphs anew: the pages' text takes the new numbers.
+  for (Face* face : faces) face->subset();
+  for (std::string& page : job.pages) renumberGlyphs(page, faces);
   for (std::size_t i = 0; i < job.pages.size(); ++i) {
     const int page = numbers[2 * i], stream = numbers[2 * i + 1];
     w.begin(page, "<< /Type /Page /Parent " + ref(tree) + " " + resources + ref(stream) + " >>");
@@ -172,8 +185,8 @@ std::string assemble(PrintJob& job) {
   w.begin(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
   w.begin(info, "<< /Title " + pdfTextString(job.title) +
                     " /Producer (velku mapper " + kVersion + ") /Creator (velku mapper) >>");
-  for (Face* face : faces) face->subset();
   for (const Face* face : faces) face->write(w);
+  for (const Face* face : pictured) face->writePictures(w);
   return w.finish(catalog, info);
 }
 
@@ -203,7 +216,7 @@ bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, st
   const std::string& mono = options.monoFont.empty() ? options.serifFont : options.monoFont;
   if (!f2.load(library.handle, mono, "F2", "VelkuMono", err)) return false;
   f1.fallbacks = f2.fallbacks = &fallbacks;
-  if (f1.file.bytes == f2.file.bytes) {  // one file for both: embedded once
+  if (f1.file.bytes() == f2.file.bytes()) {  // one file for both: embedded once
     f2.sharesFileOf = &f1;
     f1.sharedBy = &f2;
   }

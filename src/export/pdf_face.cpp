@@ -17,8 +17,8 @@
 namespace velku {
 namespace {
 
-bool startsWith(const std::string& bytes, std::string_view tag) {
-  return bytes.size() > tag.size() && std::string_view(bytes).substr(0, tag.size()) == tag;
+bool startsWith(std::string_view bytes, std::string_view tag) {
+  return bytes.size() > tag.size() && bytes.substr(0, tag.size()) == tag;
 }
 
 // Keeps every glyph at its own number, every character, feature, script and
@@ -86,7 +86,7 @@ std::string utf16Hex(const std::u32string& chars) {
 
 // [load] -------------------------------------------------------------------
 
-bool extractFirstFace(const std::string& collection, std::string& font, const std::string& path,
+bool extractFirstFace(std::string_view collection, std::string& font, const std::string& path,
                       std::string& err) {
   hb_blob_t* blob = hb_blob_create(collection.data(), static_cast<unsigned>(collection.size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
@@ -103,6 +103,15 @@ bool Face::load(FT_Library library, const std::string& path, const char* res, st
   psName = std::move(ps);
   if (!file.open(library, path, err, index)) return false;
   hb_font_set_scale(file.font, 1000, 1000);
+  // Colour bitmaps without outlines: their largest pictures are printed.
+  FT_Face ft = file.ft;
+  pictureFace_ = FT_HAS_COLOR(ft) && !FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0;
+  if (pictureFace_) {
+    int largest = 0;
+    for (int i = 1; i < ft->num_fixed_sizes; ++i)
+      if (ft->available_sizes[i].y_ppem > ft->available_sizes[largest].y_ppem) largest = i;
+    pictureFace_ = FT_Select_Size(ft, largest) == 0 && ft->size->metrics.y_ppem > 0;
+  }
   for (const char* tag : {"calt", "liga", "kern", "tnum"}) {
     hb_feature_t feature;
     if (hb_feature_from_string(tag, -1, &feature)) features.push_back(feature);
@@ -111,6 +120,13 @@ bool Face::load(FT_Library library, const std::string& path, const char* res, st
 }
 
 void Face::release() { file.close(); }
+
+std::vector<Face*> PdfFallbacks::fonts() const {
+  std::vector<Face*> out;
+  for (Face* f : order_)
+    if (!f->picturesOnly()) out.push_back(f);
+  return out;
+}
 
 Face* PdfFallbacks::face(int id) {
   auto [it, fresh] = faces_.try_emplace(id);
@@ -187,7 +203,7 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
   auto piece = [&](const std::string& actual, float rise, bool clusterStart) -> PdfPiece& {
     if (run.pieces.empty() || run.pieces.back().face != this || run.pieces.back().rise != rise ||
         run.pieces.back().actualText != actual || (clusterStart && !actual.empty()))
-      run.pieces.push_back(PdfPiece{this, "", actual, rise, !clusterStart && !actual.empty()});
+      run.pieces.push_back(PdfPiece{this, "", actual, rise, !clusterStart && !actual.empty(), {}, 0});
     return run.pieces.back();
   };
   std::string pending;
@@ -213,6 +229,17 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
     std::u32string spoken = chars;
     if (rtl) std::reverse(spoken.begin(), spoken.end());
     const std::string actual = plain ? std::string() : utf16Hex(spoken);
+    if (pictureFace_) {
+      PdfPiece p{this, "", utf16Hex(spoken), 0, false, {}, 0};
+      for (unsigned k = i; k < j; ++k) {
+        p.pictures.emplace_back(info[k].codepoint, run.width + static_cast<float>(pos[k].x_offset));
+        run.width += static_cast<float>(pos[k].x_advance);
+        p.advance += static_cast<float>(pos[k].x_advance);
+      }
+      run.pieces.push_back(std::move(p));
+      i = j;
+      continue;
+    }
     for (unsigned k = i; k < j; ++k) {
       const std::uint32_t glyph = info[k].codepoint;
       const float advance = static_cast<float>(pos[k].x_advance);
@@ -245,11 +272,15 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
 PdfRun Face::shape(std::string_view text) {
   PdfRun run;
   if (text.empty() || !file.font) return run;
-  std::vector<TextRun> runs = splitRuns(text, [&](char32_t cp) {
-    if (!fallbacks || FT_Get_Char_Index(file.ft, cp)) return 0;
-    const int id = fallbackFor(cp);
-    return id >= 0 && fallbacks->face(id) ? id + 1 : 0;
-  });
+  const auto has = [&](char32_t cp) { return !fallbacks || FT_Get_Char_Index(file.ft, cp) != 0; };
+  const auto loads = [&](int id) { return fallbacks && fallbacks->face(id); };
+  const auto places = [&](std::u32string_view cluster) {
+    auto [it, fresh] = placed_.try_emplace(std::u32string(cluster), true);
+    if (fresh) it->second = placesMarks(file.font, cluster);
+    return it->second;
+  };
+  std::vector<TextRun> runs = splitRuns(
+      text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, loads, places); });
   for (const TextRun& r : runs) {
     Face* face = r.face ? fallbacks->face(r.face - 1) : this;
     face->shapeRun(text, r.start, r.end, r.rtl, run);
@@ -268,31 +299,192 @@ PdfRun Face::shape(std::string_view text) {
     p.tj = std::move(merged);
   }
   if (run.pieces.size() == 1 && run.pieces[0].face == this && run.pieces[0].actualText.empty() &&
-      run.pieces[0].rise == 0)
+      run.pieces[0].rise == 0 && run.pieces[0].pictures.empty())
     run.tj = run.pieces[0].tj;
   return run;
 }
 
+// [pictures] ---------------------------------------------------------------
+
+const PdfPicture& Face::picture(std::uint32_t glyph) const {
+  auto [it, fresh] = pictures_.try_emplace(glyph);
+  PdfPicture& p = it->second;
+  if (!fresh) return p;
+  p.name = "E" + resName.substr(1) + "x" + std::to_string(glyph);
+  FT_Face ft = file.ft;
+  if (!ft || FT_Load_Glyph(ft, glyph, FT_LOAD_COLOR | FT_LOAD_RENDER) != 0) return p;
+  const FT_Bitmap& bm = ft->glyph->bitmap;
+  const float em = 1000.f / static_cast<float>(ft->size->metrics.y_ppem);
+  p.columns = static_cast<int>(bm.width);
+  p.rows = static_cast<int>(bm.rows);
+  p.left = static_cast<float>(ft->glyph->bitmap_left) * em;
+  p.width = static_cast<float>(bm.width) * em;
+  p.height = static_cast<float>(bm.rows) * em;
+  p.bottom = static_cast<float>(ft->glyph->bitmap_top) * em - p.height;
+  const std::size_t pixels = static_cast<std::size_t>(bm.width) * bm.rows;
+  p.rgb.reserve(3 * pixels);
+  p.alpha.reserve(pixels);
+  for (unsigned y = 0; y < bm.rows; ++y) {
+    const unsigned char* row = bm.pitch >= 0 ? bm.buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(bm.pitch)
+                                             : bm.buffer + static_cast<std::size_t>(bm.rows - 1 - y) * static_cast<std::size_t>(-bm.pitch);
+    for (unsigned x = 0; x < bm.width; ++x) {
+      unsigned char px[4] = {0, 0, 0, 255};  // blue, green, red (premultiplied), alpha
+      if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) std::copy(row + 4 * x, row + 4 * x + 4, px);
+      else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) px[3] = row[x];
+      const unsigned a = px[3];
+      for (int c : {2, 1, 0})
+        p.rgb += static_cast<char>(a ? std::min(255u, (px[c] * 255u + a / 2) / a) : 0u);
+      p.alpha += static_cast<char>(a);
+    }
+  }
+  return p;
+}
+
+std::string Face::reservePictures(Writer& writer) {
+  std::string entries;
+  for (auto& [glyph, p] : pictures_) {
+    if (p.columns == 0 || p.rows == 0) continue;
+    p.imageObj = writer.reserve();
+    p.maskObj = writer.reserve();
+    entries += "/" + p.name + " " + std::to_string(p.imageObj) + " 0 R ";
+  }
+  return entries;
+}
+
+void Face::writePictures(Writer& writer) const {
+  for (const auto& [glyph, p] : pictures_) {
+    if (p.imageObj == 0) continue;
+    const std::string size = "/Type /XObject /Subtype /Image /Width " + std::to_string(p.columns) +
+                             " /Height " + std::to_string(p.rows) + " /BitsPerComponent 8 ";
+    writer.beginStream(p.maskObj, size + "/ColorSpace /DeviceGray /Filter /FlateDecode", flate(p.alpha));
+    writer.beginStream(p.imageObj,
+                       size + "/ColorSpace /DeviceRGB /SMask " + std::to_string(p.maskObj) +
+                           " 0 R /Filter /FlateDecode",
+                       flate(p.rgb));
+  }
+}
+
+std::string Face::spaceTj(float advance, float& scale) {
+  const std::uint32_t space = file.ft ? FT_Get_Char_Index(file.ft, ' ') : 0;
+  auto [it, fresh] = widths.try_emplace(space, 0);
+  if (fresh) it->second = hb_font_get_glyph_h_advance(file.font, space);
+  if (space) note(space, U" ", true);
+  std::string tj = "<";
+  appendHex4(tj, space);
+  tj += ">";
+  scale = it->second > 0 ? 100 * advance / static_cast<float>(it->second) : 100;
+  if (it->second <= 0) {
+    tj += ' ';
+    appendFmt(tj, -advance);
+  }
+  return tj;
+}
+
 // [write] ------------------------------------------------------------------
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The glyphs of one "[...] TJ" line, each four hex digits within <>,
+// renumbered in place for face.
+void renumberLine(char* at, char* end, const Face& face) {
+  bool inHex = false;
+  for (char* p = at; p < end; ++p) {
+    if (*p == '<' || *p == '>') {
+      inHex = *p == '<';
+      continue;
+    }
+    if (!inHex || p + 4 > end) continue;
+    std::uint32_t glyph = 0;
+    for (int k = 0; k < 4; ++k) glyph = glyph * 16 + static_cast<std::uint32_t>(hexValue(p[k]));
+    std::string quad;
+    appendHex4(quad, face.embeddedNumber(glyph));
+    std::copy(quad.begin(), quad.end(), p);
+    p += 3;
+  }
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+void renumberGlyphs(std::string& content, const std::vector<Face*>& faces) {
+  const Face* current = nullptr;
+  for (std::size_t at = 0; at < content.size();) {
+    std::size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    const std::string_view line(content.data() + at, end - at);
+    if (line.size() > 1 && line.front() == '/' && endsWith(line, " Tf")) {
+      const std::string_view name = line.substr(1, line.find(' ') - 1);
+      current = nullptr;
+      for (const Face* f : faces)
+        if (f->resName == name) current = f;
+    } else if (current && line.size() > 1 && line.front() == '[' && endsWith(line, "] TJ")) {
+      renumberLine(content.data() + at, content.data() + end, *current);
+    }
+    at = end + 1;
+  }
+}
 
 void Face::subset() {
   bytes.clear();
+  renumbered.clear();
   if (!file.isOpen() || sharesFileOf) return;
+  std::set<std::uint32_t> used{0};
+  for (const auto& [glyph, width] : widths) used.insert(glyph);
+  if (sharedBy)
+    for (const auto& [glyph, width] : sharedBy->widths) used.insert(glyph);
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  hb_subset_plan_t* plan = nullptr;
   if (input) {
     hb_set_t* glyphs = hb_subset_input_glyph_set(input);
-    hb_set_add(glyphs, 0);
-    for (const auto& [glyph, width] : widths) hb_set_add(glyphs, glyph);
-    if (sharedBy)
-      for (const auto& [glyph, width] : sharedBy->widths) hb_set_add(glyphs, glyph);
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    for (std::uint32_t glyph : used) hb_set_add(glyphs, glyph);
+    // The text is shaped already: readers need outlines and metrics, not
+    // the substitution and positioning tables, whose closure would keep
+    // glyphs nothing uses.
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "kern", "morx", "kerx", "JSTF", "BASE"})
+      hb_set_add(hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG), hb_tag_from_string(tag, 4));
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    plan = hb_subset_plan_create_or_fail(file.face, input);
+    hb_subset_input_destroy(input);
   }
-  bytes = runSubset(file.face, input);
+  if (hb_face_t* result = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr) {
+    const hb_map_t* numbers = hb_subset_plan_old_to_new_glyph_mapping(plan);
+    bool whole = true;
+    for (std::uint32_t glyph : used) {
+      const hb_codepoint_t to = hb_map_get(numbers, glyph);
+      whole = whole && to != HB_MAP_VALUE_INVALID;
+      renumbered[glyph] = to;
+    }
+    hb_blob_t* blob = hb_face_reference_blob(result);
+    unsigned length = 0;
+    if (const char* data = hb_blob_get_data(blob, &length); whole && data && length > 0)
+      bytes.assign(data, length);
+    hb_blob_destroy(blob);
+    hb_face_destroy(result);
+  }
+  if (plan) hb_subset_plan_destroy(plan);
   if (!bytes.empty()) return;
-  // The whole face, taken out of its collection when it is in one.
+  // The whole face with its own numbers, taken out of its collection when
+  // it is in one.
+  renumbered.clear();
   std::string err;
-  if (startsWith(file.bytes, "ttcf") && extractFirstFace(file.bytes, bytes, psName, err)) return;
-  bytes = file.bytes;
+  if (startsWith(file.bytes(), "ttcf") && extractFirstFace(file.bytes(), bytes, psName, err)) return;
+  bytes = file.bytes();
+}
+
+std::uint32_t Face::embeddedNumber(std::uint32_t glyph) const {
+  const auto& numbers = sharesFileOf ? sharesFileOf->renumbered : renumbered;
+  const auto it = numbers.find(glyph);
+  return it == numbers.end() ? glyph : it->second;
 }
 
 std::string Face::baseName() const {
@@ -310,11 +502,13 @@ std::string Face::baseName() const {
 }
 
 std::string Face::widthArray() const {
+  std::map<std::uint32_t, int> embedded;
+  for (const auto& [glyph, width] : widths) embedded.emplace(embeddedNumber(glyph), width);
   std::string w;
-  for (auto it = widths.begin(); it != widths.end();) {
+  for (auto it = embedded.begin(); it != embedded.end();) {
     w += std::to_string(it->first) + " [ ";
     std::uint32_t expect = it->first;
-    for (; it != widths.end() && it->first == expect; ++it, ++expect)
+    for (; it != embedded.end() && it->first == expect; ++it, ++expect)
       w += std::to_string(it->second) + " ";
     w += "] ";
   }
@@ -350,11 +544,13 @@ std::string Face::toUnicode() const {
     block.clear();
     inBlock = 0;
   };
-  for (const auto& [glyph, chars] : unicode) {
+  std::map<std::uint32_t, const std::u32string*> embedded;
+  for (const auto& [glyph, chars] : unicode) embedded.emplace(embeddedNumber(glyph), &chars);
+  for (const auto& [glyph, chars] : embedded) {
     block += '<';
     appendHex4(block, glyph);
     block += "> <";
-    appendUtf16Hex(block, chars);
+    appendUtf16Hex(block, *chars);
     block += ">\n";
     if (++inBlock == bfcharBlock) closeBlock();
   }
@@ -397,13 +593,18 @@ void Face::write(Writer& writer) const {
                            ref(descObj) + " /DW 600 /W [ " + widthArray() + "] " +
                            (cff ? "" : "/CIDToGIDMap /Identity ") + ">>");
   writer.begin(descObj, descriptor());
-  if (sharesFileOf)
+  if (sharesFileOf) {
     writer.begin(fileObj, "null");  // the file is embedded once, with the other face
-  else
+  } else {
+    // Font programs alone are compressed: they are most of a print's size,
+    // and nobody reads them as text.
+    const std::string packed = flate(bytes);
+    const std::string filter = packed.empty() ? "" : "/Filter /FlateDecode ";
     writer.beginStream(fileObj,
-                       cff ? std::string("/Subtype /OpenType")
-                           : "/Length1 " + std::to_string(bytes.size()),
-                       bytes);
+                       filter + (cff ? std::string("/Subtype /OpenType")
+                                     : "/Length1 " + std::to_string(bytes.size())),
+                       packed.empty() ? bytes : packed);
+  }
   writer.beginStream(cmapObj, "", toUnicode());
 }
 

@@ -1,7 +1,7 @@
 // A font file loaded for PDF output: shaped with HarfBuzz at 1000 units per
-// em, and embedded as a subset (keeping the glyph numbers) in a Type0 font
-// over a CID font whose CIDs are the glyph numbers, with the widths and the
-// ToUnicode map of the glyphs used. Characters the file lacks are shaped in
+// em, and embedded as a subset (its glyphs numbered anew, the font program
+// compressed) in a Type0 font over a CID font whose CIDs are the subset's
+// glyph numbers, with the widths and the ToUnicode map of the glyphs used. Characters the file lacks are shaped in
 // fallback faces that have them, each one more font of the document.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "export/pdf_writer.h"
@@ -31,6 +32,21 @@ struct PdfPiece {
   std::string actualText;
   float rise = 0;
   bool continuesSpan = false;  // inside the span the piece before opened
+  // A face of colour pictures only (emoji) is not embedded as a font: its
+  // glyphs are drawn as images, at these pen positions from the run's start
+  // (thousandths of an em), and tj is empty.
+  std::vector<std::pair<std::uint32_t, float>> pictures;
+  float advance = 0;  // the pictures' advance together, thousandths of an em
+};
+
+// One colour glyph as an image: its box in thousandths of an em from the
+// pen on the baseline (y up), and its pixels.
+struct PdfPicture {
+  std::string name;  // the XObject's resource name
+  float left = 0, bottom = 0, width = 0, height = 0;
+  int columns = 0, rows = 0;
+  std::string rgb, alpha;  // 8 bits a sample, rows from the top
+  int imageObj = 0, maskObj = 0;
 };
 
 // One shaped text: its pieces in drawing order, and the advance in
@@ -51,6 +67,8 @@ class PdfFallbacks {
   // The face of fallback font number id; null when it does not load.
   Face* face(int id);
   const std::vector<Face*>& used() const { return order_; }
+  // The faces whose glyphs are printed as fonts (not as pictures).
+  std::vector<Face*> fonts() const;
 
  private:
   FT_Library library_;
@@ -81,10 +99,28 @@ class Face {
   std::string widthArray() const;
   std::string toUnicode() const;
   bool isCff() const;
+  // A face of colour bitmaps without outlines: printed as pictures.
+  bool picturesOnly() const { return pictureFace_; }
+  // The picture of a glyph of such a face, made on first use.
+  const PdfPicture& picture(std::uint32_t glyph) const;
+  const std::map<std::uint32_t, PdfPicture>& pictures() const { return pictures_; }
+  // Gives each picture made its two object numbers; returns the entries of
+  // an /XObject dictionary that names them.
+  std::string reservePictures(Writer& writer);
+  // Writes the pictures made, each an image with a soft mask.
+  void writePictures(Writer& writer) const;
+  // A TJ operand of this face's space glyph, and the horizontal scale (Tz,
+  // percent) that makes it advance thousandths of an em wide: drawn under a
+  // picture, it carries the picture's characters for copying, in a box as
+  // wide as the picture's advance.
+  std::string spaceTj(float advance, float& scale);
   // Makes bytes the font program to embed: the subset of the glyphs used,
-  // keeping their numbers (or the whole face when the subsetter fails).
-  // Nothing for a face whose file another face embeds.
+  // numbered anew from 0 in the order of their old numbers, with the glyphs
+  // they are built from (or the whole face, numbers kept, when the
+  // subsetter fails). Nothing for a face whose file another face embeds.
   void subset();
+  // A glyph's number in the embedded font program.
+  std::uint32_t embeddedNumber(std::uint32_t glyph) const;
   // "ABCDEF+" followed by psName: a subset's name carries a tag of six
   // capitals that changes with its glyphs.
   std::string baseName() const;
@@ -96,6 +132,9 @@ class Face {
   // glyph -> the characters it stands for (a ligature stands for several)
   std::map<std::uint32_t, std::u32string> unicode;
   int type0Obj = 0, cidObj = 0, descObj = 0, fileObj = 0, cmapObj = 0;
+  // old glyph number -> its number in the subset, made by subset; empty
+  // while the numbers are kept
+  std::map<std::uint32_t, std::uint32_t> renumbered;
   std::string resName;
   std::string psName;
   PdfFallbacks* fallbacks = nullptr;  // where characters this file lacks are found; may be null
@@ -110,7 +149,15 @@ class Face {
   void note(std::uint32_t glyph, std::u32string chars, bool sure);
   std::string descriptor() const;
   std::set<std::uint32_t> guessed_;  // unicode entries a one-to-one use may correct
+  bool pictureFace_ = false;
+  std::map<std::u32string, bool> placed_;  // clusters with marks: see placesMarks
+  mutable std::map<std::uint32_t, PdfPicture> pictures_;
 };
+
+// Rewrites in place the glyph numbers of a content stream's text to their
+// numbers in the embedded subsets: every "[...] TJ" line's glyphs belong to
+// the face the "/Name size Tf" line before it chose.
+void renumberGlyphs(std::string& content, const std::vector<Face*>& faces);
 
 // Code points of UTF-8 bytes, read leniently: the lead byte gives the length
 // and the following bytes are taken as they are (a cut sequence uses what
@@ -119,7 +166,7 @@ std::u32string decodeUtf8(std::string_view text);
 
 // A font collection ("ttcf") cannot be embedded as it is; this writes its
 // first face as a standalone font that keeps every glyph and glyph number.
-[[nodiscard]] bool extractFirstFace(const std::string& collection, std::string& font,
+[[nodiscard]] bool extractFirstFace(std::string_view collection, std::string& font,
                                     const std::string& path, std::string& err);
 
 }  // namespace velku

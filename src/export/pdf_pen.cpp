@@ -2,6 +2,8 @@
 #include "export/pdf_pen.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace velku {
 
@@ -66,18 +68,36 @@ void Pen::text(Face& face, float size, float x, float y, std::string_view text, 
   // the glyphs inside it.
   auto openSpan = [this](const std::string& hex) { out += "/Span << /ActualText <" + hex + "> >> BDC\n"; };
   const Face* current = nullptr;
+  auto choose = [&](const Face* f) {
+    if (f == current) return;
+    out += '/' + f->resName + ' ';
+    appendFmt(out, onPaper(size));
+    out += " Tf\n";
+    if (!current) {
+      out += "1 0 0 1 ";
+      numbers({x, y}, "Tm");
+    }
+    current = f;
+  };
+  // Colour glyphs are pictures drawn after the text; under each cluster of
+  // them the space of the line's face, which draws nothing, carries its
+  // characters. (Text set invisible with "3 Tr" would do as well on paper,
+  // but poppler takes it out of the line when copying.)
+  std::vector<std::pair<const PdfPicture*, float>> pictures;
   for (std::size_t i = 0; i < run.pieces.size(); ++i) {
     const PdfPiece& piece = run.pieces[i];
-    if (piece.face != current) {
-      out += '/' + piece.face->resName + ' ';
-      appendFmt(out, onPaper(size));
-      out += " Tf\n";
-      if (!current) {
-        out += "1 0 0 1 ";
-        numbers({x, y}, "Tm");
-      }
-      current = piece.face;
+    if (!piece.pictures.empty()) {
+      choose(&face);
+      openSpan(piece.actualText);
+      float scale = 100;
+      const std::string tj = face.spaceTj(piece.advance, scale);
+      numbers({scale}, "Tz");
+      out += '[' + tj + "] TJ\n100 Tz\nEMC\n";
+      for (const auto& [glyph, at] : piece.pictures)
+        pictures.emplace_back(&piece.face->picture(glyph), at);
+      continue;
     }
+    choose(piece.face);
     if (!piece.actualText.empty() && !piece.continuesSpan) openSpan(piece.actualText);
     if (piece.rise != 0) numbers({piece.rise * size / 1000}, "Ts");
     out += '[' + piece.tj + "] TJ\n";
@@ -86,6 +106,13 @@ void Pen::text(Face& face, float size, float x, float y, std::string_view text, 
     if (!piece.actualText.empty() && !spanGoesOn) out += "EMC\n";
   }
   out += "ET\n";
+  for (const auto& [p, at] : pictures) {
+    if (p->columns == 0) continue;
+    const float k = size / 1000;
+    out += "q\n";
+    numbers({p->width * k, 0, 0, p->height * k, x + (at + p->left) * k, y + p->bottom * k}, "cm");
+    out += '/' + p->name + " Do\nQ\n";
+  }
 }
 
 void Pen::roundedBox(float l, float r, float b, float t, float rho) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <zlib.h>
+
 namespace velku {
 
 int Writer::reserve() {
@@ -49,6 +51,16 @@ std::string Writer::finish(int root, int info) {
   out += "trailer\n<< /Size " + std::to_string(count) + " /Root " + std::to_string(root) +
          " 0 R /Info " + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
          "\n%%EOF\n";
+  return out;
+}
+
+std::string flate(std::string_view data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return "";
+  out.resize(size);
   return out;
 }
 

@@ -30,6 +30,10 @@ class Writer {
   void markOffset(int index);
 };
 
+// data compressed with zlib's deflate at its best level, as a /FlateDecode
+// stream holds it; "" when zlib fails.
+std::string flate(std::string_view data);
+
 // The shortest PDF number with at most two decimals: 12.5, 100, 0.12, -0.
 std::string fmt(double value);
 // Appends fmt(value) to out without a temporary string.

@@ -2,13 +2,23 @@
 // bytes in place: what the canvas's text engine and the PDF faces share.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb.h>
 
 namespace velku {
+
+// The bytes of one font file, read whole. They are read into memory rather
+// than mapped: a font file rewritten in place while mapped would bring the
+// program down at its next glyph.
+struct FontBytes {
+  std::string_view view() const { return read; }
+  std::string read;
+};
 
 class FontFile {
  public:
@@ -17,7 +27,8 @@ class FontFile {
   FontFile& operator=(const FontFile&) = delete;
   ~FontFile() { close(); }
 
-  // Reads the file at path whole and opens face index of it (0 for a plain
+  // Reads the file at path whole (or shares the bytes another open face read
+  // from it, unchanged since) and opens face index of it (0 for a plain
   // font; a collection holds several). Fails with "cannot read font: " and
   // the path for anything but a readable, non-empty regular file, and with
   // "not a usable font: " and the path when FreeType rejects it or HarfBuzz
@@ -29,7 +40,10 @@ class FontFile {
   void close();
   bool isOpen() const { return ft != nullptr; }
 
-  std::string bytes;  // the whole file, read in place by FreeType and HarfBuzz
+  // The whole file, read in place by FreeType and HarfBuzz. A file is read
+  // once while any face holds it: every face opened from it shares the bytes.
+  std::shared_ptr<const FontBytes> data;
+  std::string_view bytes() const;
   FT_Face ft = nullptr;
   hb_blob_t* blob = nullptr;
   hb_face_t* face = nullptr;

@@ -55,6 +55,20 @@ namespace {
 // need no bidirectional analysis.
 constexpr char32_t kFirstRtlBlock = 0x590;
 
+// Characters that belong to the one before them: marks, variation
+// selectors and the zero-width joiner.
+bool joinsBefore(char32_t cp) {
+  if (cp < 0x300) return false;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      return cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
+  }
+}
+
 bool realScript(hb_script_t s) {
   return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
 }
@@ -85,6 +99,11 @@ void reorder(std::vector<TextRun>& runs, std::vector<int>& levels) {
 }  // namespace
 
 std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf) {
+  return splitRuns(line, [&](std::u32string_view cluster) { return faceOf(cluster.front()); });
+}
+
+std::vector<TextRun> splitRuns(std::string_view line,
+                               const std::function<int(std::u32string_view)>& clusterFace) {
   std::vector<TextRun> runs;
   if (line.empty()) return runs;
   std::vector<char32_t> cps;
@@ -94,7 +113,8 @@ std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(ch
     at.push_back(static_cast<std::uint32_t>(i));
     const char32_t cp = nextChar(line, i);
     cps.push_back(cp);
-    if (simple && (cp >= kFirstRtlBlock || faceOf(cp) != 0)) simple = false;
+    if (simple && (cp >= kFirstRtlBlock || joinsBefore(cp) || clusterFace({&cp, 1}) != 0))
+      simple = false;
   }
   if (simple) return {TextRun{0, static_cast<std::uint32_t>(line.size()), 0, false}};
   const auto n = static_cast<FriBidiStrIndex>(cps.size());
@@ -111,20 +131,20 @@ std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(ch
   if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()))
     std::fill(levels.begin(), levels.end(), 0);
 
-  // Faces by grapheme cluster: a cluster is drawn in the face of its first
-  // character, so marks and selectors stay with what they belong to.
+  // Faces by grapheme cluster: a cluster is drawn in one face, so marks and
+  // selectors stay with what they belong to.
   std::vector<int> faces(cps.size(), 0);
   std::vector<bool> clusterStart(cps.size(), false);
   {
     std::vector<char> breaks(line.size());
     u8_grapheme_breaks(reinterpret_cast<const uint8_t*>(line.data()), line.size(), breaks.data());
-    int face = 0;
-    for (std::size_t k = 0; k < cps.size(); ++k) {
-      if (k == 0 || breaks[at[k]]) {
-        clusterStart[k] = true;
-        face = faceOf(cps[k]);
-      }
-      faces[k] = face;
+    for (std::size_t k = 0; k < cps.size();) {
+      std::size_t end = k + 1;
+      while (end < cps.size() && !breaks[at[end]]) ++end;
+      clusterStart[k] = true;
+      std::fill(faces.begin() + static_cast<long>(k), faces.begin() + static_cast<long>(end),
+                clusterFace(std::u32string_view(cps.data() + k, end - k)));
+      k = end;
     }
   }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct TextRun {
 // Characters that join the one before them (combining marks, variation
 // selectors, joiners) take its face.
 std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf);
+// The same with the face chosen for each grapheme cluster as a whole, so a
+// letter and its marks or selectors go to a face that has all of them.
+std::vector<TextRun> splitRuns(std::string_view line,
+                               const std::function<int(std::u32string_view)>& clusterFace);
 
 // Byte offsets after each grapheme cluster of text (what a reader sees as
 // one character), in order; the last is text.size(). Empty for empty text.

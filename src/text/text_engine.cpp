@@ -50,6 +50,7 @@ struct FaceData {
   // the file would not load).
   std::unordered_map<int, std::unique_ptr<FaceData>> fallbacks;
   std::bitset<128> ascii;  // the ASCII characters the face has
+  std::unordered_map<std::u32string, bool> placed;  // clusters with marks: see placesMarks
   std::string source;      // file, pixels per em and weight it was loaded with; empty when none
 };
 
@@ -97,6 +98,7 @@ void emptyFace(FaceData& f) {
   f.glyphs.clear();
   f.lines.clear();
   f.fallbacks.clear();
+  f.placed.clear();
   f.bitmapScale = 1;
   f.source.clear();
 }
@@ -226,11 +228,14 @@ void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
   if (plain) {
     shapeRun({0, uint32_t(text.size()), 0, false});
   } else {
-    for (const TextRun& run : splitRuns(text, [&](char32_t cp) {
-           if (FT_Get_Char_Index(main.file.ft, cp)) return 0;
-           const int id = fallbackFor(cp);
-           return id >= 0 ? id + 1 : 0;
-         }))
+    const auto has = [&](char32_t cp) { return FT_Get_Char_Index(main.file.ft, cp) != 0; };
+    const auto places = [&](std::u32string_view cluster) {
+      auto [it, fresh] = main.placed.try_emplace(std::u32string(cluster), true);
+      if (fresh) it->second = placesMarks(main.file.font, cluster);
+      return it->second;
+    };
+    for (const TextRun& run :
+         splitRuns(text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, nullptr, places); }))
       shapeRun(run);
   }
   line.penX.push_back(pen);

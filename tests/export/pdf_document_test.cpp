@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -589,6 +590,135 @@ TEST_F(PrintedMap, FacesAreSubsetAndEmbeddedOnce) {
   EXPECT_NE(text().find("Wayfarer office"), std::string::npos);
   EXPECT_NE(text().find("body line one"), std::string::npos);
 }
+
+// One node of each script, its title and its body, as a new user tries them.
+Map allScripts() {
+  const std::vector<std::pair<std::string, std::string>> nodes = {
+      {"中文标题 日本語", "這是一段中文的正文，用來測試。"},
+      {"한국어 제목", "한국어 본문 텍스트입니다"},
+      {"مرحبا السلام", "هذا نص عربي."},
+      {"שלום עולם", "טקסט בעברית"},
+      {"हिन्दी स्त्री", "यह हिन्दी पाठ है"},
+      {"ภาษาไทย", "นี่คือข้อความ"},
+      {"பொங்கல் வீடு", "பு ப்"},
+      {"Ελληνικά", "Привет мир"},
+      {"❤️ ✈️ 😀 smile", "1️⃣ #️⃣ a⃝ 👍🏽 🇫🇷"},
+      {"Tiếng Việt", "Tiếng Việt"}};
+  Map map;
+  map.title = "scripts";
+  float y = 0;
+  for (const auto& [title, body] : nodes) {
+    const NodeId id = map.add(0, y, title, 208);
+    map.find(id)->body = body;
+    y += 120;
+  }
+  return map;
+}
+
+// Subsets keep only the glyphs used and font programs are compressed: a
+// print of every script, and one of a single Chinese node, stay small; the
+// pages' text stays plain and still copies back.
+TEST_F(PrintedMap, FontsAreSmallSubsetsAndPagesStayPlain) {
+  print(allScripts(), fonts());
+  const std::string pdf = test::readFile(path);
+  EXPECT_LT(pdf.size(), 150u * 1024);
+  EXPECT_NE(pdf.find("] TJ\n"), std::string::npos);   // content streams are plain
+  EXPECT_NE(pdf.find("beginbfchar"), std::string::npos);  // and so are ToUnicode maps
+  EXPECT_EQ(fontRow(path, "VelkuSerif").substr(0, 38), "VelkuSerif CID TrueType Identity-H yes");
+  EXPECT_EQ(fontRow(path, "VelkuMono").substr(0, 37), "VelkuMono CID TrueType Identity-H yes");
+  std::size_t programs = 0, packed = 0;
+  for (std::size_t at = pdf.find("/FontFile"); at != std::string::npos; at = pdf.find("/FontFile", at + 1))
+    ++programs;
+  for (const char* program : {"/Filter /FlateDecode /Length1 ", "/Filter /FlateDecode /Subtype /OpenType "})
+    for (std::size_t at = pdf.find(program); at != std::string::npos; at = pdf.find(program, at + 1))
+      ++packed;
+  EXPECT_GE(programs, 3u);
+  EXPECT_EQ(packed, programs);
+  EXPECT_NE(text().find("பு ப்"), std::string::npos);
+  EXPECT_NE(text().find("Привет"), std::string::npos);
+
+  Map chinese;
+  chinese.add(0, 0, "中文标题 日本語", 208);
+  chinese.find(chinese.nodes[0].id)->body = "這是一段中文的正文";
+  print(chinese, fonts());
+  EXPECT_LT(test::readFile(path).size(), 40u * 1024);
+  EXPECT_NE(text().find("中文标题 日本語"), std::string::npos);
+}
+
+// Pixels of the first page of a PDF as one reader draws it, at 72 dpi.
+struct Renderer {
+  const char* name;
+  std::string command;  // IN and OUT stand for the PDF and the PPM file
+};
+
+class ColourEmoji : public PrintedMap, public testing::WithParamInterface<Renderer> {};
+
+// Strongly red pixels (the heart's red, well apart from the oxblood
+// accents), then strongly blue ones (the plane's).
+std::pair<int, int> redAndBlue(const std::string& ppm) {
+  std::istringstream in(ppm);
+  std::string magic;
+  in >> magic;
+  int fields[3], got = 0;
+  while (got < 3 && in) {
+    in >> std::ws;
+    if (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
+      continue;
+    }
+    in >> fields[got++];
+  }
+  in.get();
+  const std::size_t start = static_cast<std::size_t>(in.tellg());
+  int red = 0, blue = 0;
+  if (magic != "P6" || got < 3) return {-1, -1};
+  for (std::size_t at = start; at + 2 < ppm.size(); at += 3) {
+    const int r = static_cast<unsigned char>(ppm[at]), g = static_cast<unsigned char>(ppm[at + 1]),
+              b = static_cast<unsigned char>(ppm[at + 2]);
+    if (r > 200 && g < 100 && b < 100) ++red;
+    if (b > 150 && r < 100) ++blue;
+  }
+  return {red, blue};
+}
+
+// Colour emoji are printed as pictures that every reader draws in colour,
+// and they still copy as the characters typed.
+TEST_P(ColourEmoji, DrawInColourAndCopy) {
+  if (!std::ifstream("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"))
+    GTEST_SKIP() << "no colour emoji font installed";
+  Map map;
+  map.add(0, 0, "\u2764\uFE0F \u2708\uFE0F \U0001F600 \u2764\uFE0F", 208);
+  PdfOptions o = fonts();
+  o.outline = false;
+  print(map, o);
+  std::string command = GetParam().command, out;
+  const std::string ppm = dir.file("page.ppm");
+  command.replace(command.find("IN"), 2, quote(path));
+  command.replace(command.find("OUT"), 3, quote(ppm));
+  ASSERT_EQ(run(command + " 2>&1", out), 0) << out;
+  const auto [red, blue] = redAndBlue(test::readFile(ppm));
+  EXPECT_GT(red, 40) << GetParam().name;
+  EXPECT_GT(blue, 10) << GetParam().name;
+  EXPECT_NE(text().find("\u2764\uFE0F \u2708\uFE0F \U0001F600 \u2764\uFE0F"), std::string::npos) << text();
+  // One picture per distinct glyph, drawn twice for the two hearts.
+  const std::string pdf = test::readFile(path);
+  std::size_t images = 0, draws = 0;
+  for (std::size_t at = pdf.find("/Subtype /Image"); at != std::string::npos; at = pdf.find("/Subtype /Image", at + 1))
+    ++images;
+  for (std::size_t at = pdf.find(" Do\n"); at != std::string::npos; at = pdf.find(" Do\n", at + 1)) ++draws;
+  EXPECT_EQ(images, 2u * 3u);  // each with its soft mask
+  EXPECT_EQ(draws, 4u);
+  EXPECT_EQ(fontRow(path, "VelkuFallback1"), "");  // the colour face is no font of the file
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, ColourEmoji,
+    testing::Values(Renderer{"poppler", "pdftoppm -r 72 -f 1 -l 1 IN > OUT"},
+                    Renderer{"ghostscript", "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 "
+                                            "-dFirstPage=1 -dLastPage=1 -sOutputFile=OUT IN"},
+                    Renderer{"mupdf", "mutool draw -q -r 72 -o OUT IN 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TitleCase {
   const char* name;

@@ -2,12 +2,25 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 #include "helpers.h"
 
 namespace velku {
 namespace {
+
+// A zlib stream inflated to its size.
+std::string inflated(const std::string& packed, std::size_t size) {
+  std::string out(size, '\0');
+  uLongf length = static_cast<uLongf>(size);
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                 reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size())) != Z_OK)
+    return "(not a zlib stream)";
+  out.resize(length);
+  return out;
+}
 
 class FaceTest : public testing::Test {
  protected:
@@ -204,10 +217,17 @@ TEST_F(FaceTest, TrueTypeIsWrittenAsCidFontType2) {
   EXPECT_NE(out.find("/CIDToGIDMap /Identity >>"), std::string::npos);
   EXPECT_NE(out.find("/ItalicAngle 0 /Ascent "), std::string::npos);
   EXPECT_NE(out.find("/CapHeight 700 /StemV 80 /FontFile2 4 0 R >>"), std::string::npos);
-  EXPECT_NE(out.find("4 0 obj\n<< /Length1 " + std::to_string(face.bytes.size()) +
-                     " /Length " + std::to_string(face.bytes.size()) + " >>"),
+  // The font program alone is compressed; the ToUnicode map stays plain.
+  const std::string packed = flate(face.bytes);
+  ASSERT_FALSE(packed.empty());
+  EXPECT_LT(packed.size(), face.bytes.size());
+  EXPECT_NE(out.find("4 0 obj\n<< /Filter /FlateDecode /Length1 " + std::to_string(face.bytes.size()) +
+                     " /Length " + std::to_string(packed.size()) + " >>\nstream\n" + packed +
+                     "\nendstream"),
             std::string::npos);
+  EXPECT_EQ(inflated(packed, face.bytes.size()), face.bytes);
   EXPECT_NE(out.find("5 0 obj\n<<  /Length "), std::string::npos);
+  EXPECT_NE(out.find("begincmap"), std::string::npos);
 }
 
 TEST_F(FaceTest, CffIsWrittenAsCidFontType0) {
@@ -220,7 +240,11 @@ TEST_F(FaceTest, CffIsWrittenAsCidFontType0) {
   EXPECT_NE(out.find("/Subtype /CIDFontType0 /BaseFont /" + face.baseName() + " "), std::string::npos);
   EXPECT_EQ(out.find("/CIDToGIDMap"), std::string::npos);
   EXPECT_NE(out.find("/FontFile3 4 0 R"), std::string::npos);
-  EXPECT_NE(out.find("4 0 obj\n<< /Subtype /OpenType /Length 27 >>\nstream\nOTTO"), std::string::npos);
+  const std::string packed = flate(face.bytes);
+  EXPECT_NE(out.find("4 0 obj\n<< /Filter /FlateDecode /Subtype /OpenType /Length " +
+                     std::to_string(packed.size()) + " >>\nstream\n" + packed),
+            std::string::npos);
+  EXPECT_EQ(inflated(packed, 27), "OTTO and the rest of a font");
   face.bytes = "OTTO";  // too short to be one
   EXPECT_FALSE(face.isCff());
 }
@@ -244,8 +268,10 @@ TEST_F(FaceTest, CollectionIsEmbeddedAsItsFirstFace) {
   plain.release();
 }
 
-// The subset keeps every glyph used at its own number, and drops the rest.
-TEST_F(FaceTest, SubsetKeepsTheGlyphsUsedAtTheirNumbers) {
+// The subset holds the glyphs used and the missing glyph, numbered anew in
+// the order of their old numbers, each with its own outline; the width
+// array and the ToUnicode map use the new numbers.
+TEST_F(FaceTest, SubsetNumbersTheGlyphsUsedAnew) {
   load(test::serifFont);
   face.shape("Wayfarer");
   face.subset();
@@ -254,15 +280,48 @@ TEST_F(FaceTest, SubsetKeepsTheGlyphsUsedAtTheirNumbers) {
   FT_Face sub = nullptr;
   ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(face.bytes.data()),
                                static_cast<FT_Long>(face.bytes.size()), 0, &sub), 0);
+  EXPECT_EQ(sub->num_glyphs, static_cast<FT_Long>(face.widths.size() + 1));  // and .notdef
+  EXPECT_EQ(face.embeddedNumber(0), 0u);
+  std::uint32_t expect = 0;
+  std::string widths = "1 [ ";
   for (const auto& [glyph, width] : face.widths) {
-    EXPECT_EQ(FT_Load_Glyph(sub, glyph, FT_LOAD_NO_SCALE), 0) << glyph;
+    const std::uint32_t now = face.embeddedNumber(glyph);
+    EXPECT_EQ(now, ++expect) << glyph;
+    widths += std::to_string(width) + " ";
+    ASSERT_EQ(FT_Load_Glyph(sub, now, FT_LOAD_NO_SCALE), 0) << glyph;
+    ASSERT_EQ(FT_Load_Glyph(face.file.ft, glyph, FT_LOAD_NO_SCALE), 0);
+    const short points = face.file.ft->glyph->outline.n_points;
+    ASSERT_EQ(FT_Load_Glyph(sub, now, FT_LOAD_NO_SCALE), 0);
     EXPECT_GT(sub->glyph->outline.n_points, 0) << glyph;
-    EXPECT_EQ(FT_Load_Glyph(face.file.ft, glyph, FT_LOAD_NO_SCALE), 0);
+    EXPECT_EQ(sub->glyph->outline.n_points, points) << glyph;
   }
-  const FT_UInt z = FT_Get_Char_Index(face.file.ft, 'z');  // not used
-  ASSERT_EQ(FT_Load_Glyph(sub, z, FT_LOAD_NO_SCALE), 0);
-  EXPECT_EQ(sub->glyph->outline.n_points, 0);
+  EXPECT_EQ(face.widthArray(), widths + "] ");
+  const std::uint32_t y = FT_Get_Char_Index(face.file.ft, 'y');
+  EXPECT_NE(face.toUnicode().find("<" + hex4(face.embeddedNumber(y)) + "> <0079>"), std::string::npos);
+  EXPECT_EQ(face.toUnicode().find("<" + hex4(y) + "> <0079>"), std::string::npos);
   FT_Done_Face(sub);
+}
+
+// The glyphs of a page's text lines take their face's new numbers; the
+// rest of the page is untouched.
+TEST_F(FaceTest, PagesTakeTheNewNumbers) {
+  load(test::serifFont);
+  const PdfRun run = face.shape("Way");
+  face.subset();
+  std::string page = "BT\n/F1 12 Tf\n/Span << /ActualText <FEFF0057> >> BDC\n[" + run.tj +
+                     "] TJ\nEMC\n/F9 12 Tf\n[<0041>] TJ\nET\n";
+  std::string expect = page;
+  std::string renumbered;
+  for (char c : run.tj) renumbered += c;
+  for (const auto& [glyph, width] : face.widths) {
+    const std::size_t at = expect.find(hex4(glyph), expect.find("[<"));
+    ASSERT_NE(at, std::string::npos);
+    expect.replace(at, 4, hex4(face.embeddedNumber(glyph)));
+  }
+  renumberGlyphs(page, {&face});
+  EXPECT_EQ(page, expect);
+  EXPECT_NE(page.find("<FEFF0057>"), std::string::npos);
+  EXPECT_NE(page.find("[<0041>] TJ"), std::string::npos);  // a face not given is left alone
 }
 
 // What copying gives back: clusters that are not one glyph for one
@@ -285,6 +344,51 @@ TEST_F(FaceTest, ClustersNotOneToOneCarryTheirText) {
   ASSERT_FALSE(marks.pieces.empty());
   EXPECT_EQ(marks.pieces[0].actualText, "FEFF006503010323");
 }
+
+}  // namespace
+}  // namespace velku
+
+namespace velku {
+namespace {
+
+// The glyph numbers of a run's pieces, from their hex quads.
+std::vector<std::uint32_t> glyphsOf(const PdfRun& run) {
+  std::vector<std::uint32_t> out;
+  for (const PdfPiece& p : run.pieces)
+    for (std::size_t at = p.tj.find('<'); at != std::string::npos; at = p.tj.find('<', at + 1))
+      for (std::size_t k = at + 1; k + 4 <= p.tj.size() && p.tj[k] != '>'; k += 4)
+        out.push_back(static_cast<std::uint32_t>(std::stoul(p.tj.substr(k, 4), nullptr, 16)));
+  return out;
+}
+
+struct PrintedCluster {
+  const char* name;
+  std::string text;
+};
+
+class FaceCluster : public FaceTest, public testing::WithParamInterface<PrintedCluster> {};
+
+// A cluster the face lacks is printed whole from one fallback face that has
+// every character of it: no glyph is the missing-glyph box.
+TEST_P(FaceCluster, PrintsWithoutBoxesFromOneFace) {
+  PdfFallbacks fallbacks(library);
+  load(test::monoFont);
+  face.fallbacks = &fallbacks;
+  const PdfRun run = face.shape(GetParam().text);
+  ASSERT_FALSE(run.pieces.empty());
+  for (const PdfPiece& p : run.pieces) EXPECT_EQ(p.face, run.pieces.front().face);
+  const std::vector<std::uint32_t> glyphs = glyphsOf(run);
+  ASSERT_FALSE(glyphs.empty());
+  for (std::uint32_t g : glyphs) EXPECT_NE(g, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, FaceCluster,
+                         testing::Values(PrintedCluster{"TamilO", "\u0BAA\u0BCA"},
+                                         PrintedCluster{"TamilU", "\u0BAA\u0BC1"},
+                                         PrintedCluster{"TamilII", "\u0BB5\u0BC0"},
+                                         PrintedCluster{"TamilPulli", "\u0BAA\u0BCD"},
+                                         PrintedCluster{"EnclosingCircle", "a\u20DD"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velku

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Combining marks stay in their letter's face and run.
         RunCase{"CombiningMarks", "e\u0301\u0323x", {"e\u0301\u0323x/0"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The cluster as a whole chooses its face: a letter whose mark face 0 lacks
+// goes with the mark to face 4; a letter with a mark face 0 has stays.
+TEST(RunsByCluster, ALetterGoesWithItsMark) {
+  std::vector<std::u32string> asked;
+  const auto face = [&](std::u32string_view c) {
+    asked.emplace_back(c);
+    return c.find(U'\u0BCA') != std::u32string_view::npos ? 4 : 0;
+  };
+  const std::string line = "a\u0301 \u0BAA\u0BCA";
+  std::vector<std::string> got;
+  for (const TextRun& r : splitRuns(line, face))
+    got.push_back(line.substr(r.start, r.end - r.start) + "/" + std::to_string(r.face));
+  EXPECT_EQ(got, (std::vector<std::string>{"a\u0301 /0", "\u0BAA\u0BCA/4"}));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), U"\u0BAA\u0BCA"), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), U"a\u0301"), asked.end());
+}
 
 TEST(Graphemes, ClustersAreWhatReadsAsOneCharacter) {
   EXPECT_EQ(graphemeEnds(""), std::vector<std::size_t>{});

@@ -168,6 +168,82 @@ TEST_F(Engine, MissingCharactersComeFromAFallbackFace) {
   for (size_t i = 0; i + 1 < line.penX.size(); ++i) EXPECT_LT(line.penX[i], line.penX[i + 1]);
 }
 
+// One grapheme cluster per row, as the body face (which lacks all of them)
+// draws it through its fallbacks: no glyph is the missing-glyph box, the
+// whole cluster comes from one face, and selectors choose colour or text.
+struct ClusterCase {
+  const char* name;
+  std::string text;
+  int colour;  // 1: a colour picture, 0: a coverage glyph, -1: either
+};
+
+class ClusterFallback : public Engine, public testing::WithParamInterface<ClusterCase> {};
+
+TEST_P(ClusterFallback, DrawsWithoutBoxesFromOneFace) {
+  load(FaceSlot::Body, kMono, 24);
+  const ShapedLine& line = text.shape(FaceSlot::Body, GetParam().text);
+  ASSERT_FALSE(line.glyphs.empty());
+  bool inked = false;
+  for (const ShapedGlyph& g : line.glyphs) {
+    EXPECT_NE(g.glyph, 0u) << "a box in face " << g.face;
+    EXPECT_EQ(g.face, line.glyphs.front().face);
+    const GlyphImage box = *text.glyph(FaceSlot::Body, 0, 0, g.face);
+    const GlyphImage* image = text.glyph(FaceSlot::Body, g.glyph, 0, g.face);
+    ASSERT_NE(image, nullptr);
+    if (image->blank) continue;
+    inked = true;
+    if (GetParam().colour >= 0) {
+      EXPECT_EQ(image->color, GetParam().colour == 1);
+    }
+    EXPECT_FALSE(image->width == box.width && image->height == box.height &&
+                 image->left == box.left && image->top == box.top)
+        << "glyph " << g.glyph << " has the box's picture";
+  }
+  EXPECT_TRUE(inked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clusters, ClusterFallback,
+    testing::Values(ClusterCase{"TamilVowelSignO", "\u0BAA\u0BCA", 0},  // po
+                    ClusterCase{"TamilVowelSignU", "\u0BAA\u0BC1", 0},  // pu
+                    ClusterCase{"TamilVowelSignII", "\u0BB5\u0BC0", 0},  // vii
+                    ClusterCase{"TamilPulli", "\u0BAA\u0BCD", 0},       // p
+                    ClusterCase{"KeycapOne", "1\uFE0F\u20E3", 1},
+                    ClusterCase{"KeycapHash", "#\uFE0F\u20E3", 1},
+                    ClusterCase{"EnclosingCircle", "a\u20DD", 0},
+                    ClusterCase{"HeartAsEmoji", "\u2764\uFE0F", 1},
+                    ClusterCase{"PlaneAsEmoji", "\u2708\uFE0F", 1},
+                    ClusterCase{"SmileAsEmoji", "\u263A\uFE0F", 1},
+                    ClusterCase{"HeartAsText", "\u2764\uFE0E", 0},
+                    ClusterCase{"GrinningFace", "\U0001F600", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Decomposed Vietnamese and stacked marks: where the body face cannot place
+// the marks of a cluster (DejaVu Sans Mono has no precomposed ế and leaves
+// a second accent where the pen stands), the cluster comes whole from a
+// face that can: one glyph, or every mark moved into place.
+class MarkPlacement : public Engine, public testing::WithParamInterface<std::string> {};
+
+TEST_P(MarkPlacement, EveryMarkIsPlaced) {
+  load(FaceSlot::Body, kMono, 24);
+  const ShapedLine& line = text.shape(FaceSlot::Body, GetParam());
+  ASSERT_FALSE(line.glyphs.empty());
+  for (size_t i = 1; i < line.glyphs.size(); ++i) {
+    const bool mark = line.penX[i + 1] == line.penX[i];
+    if (mark) {
+      EXPECT_TRUE(line.glyphs[i].dx != 0 || line.glyphs[i].dy != 0) << "glyph " << i;
+    }
+    EXPECT_EQ(line.glyphs[i].face, line.glyphs[0].face);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, MarkPlacement,
+                         testing::Values("e\u0302\u0301",  // ế decomposed
+                                         "\u1EBF",          // ế as one character
+                                         "e\u0323\u0302",  // ệ decomposed
+                                         "o\u031B\u0300",  // ờ decomposed
+                                         "a\u0301\u0323"));
+
 // Text written right to left is laid out from the right: the first
 // character's glyph comes last in drawing order.
 TEST_F(Engine, RightToLeftTextIsInDrawingOrder) {
