@@ -9,6 +9,7 @@
 #include "app/report.h"
 #include "export/pdf.h"
 #include "zip/file.h"
+#include "zip/journal.h"
 
 namespace velku {
 
@@ -43,6 +44,10 @@ bool loadWithin(Map& map, const std::string& file, std::string& err) {
 void App::doOpen(const std::string& file) {
   Map loaded;
   std::string err;
+  // A save in place that was cut off is undone before the file is read.
+  bool restored = false;
+  if (!recoverInterruptedWrite(file, restored, err)) return setFlash(err);
+  const std::string before = restored ? "put back as it was before an interrupted save: " : "";
   if (!loadWithin(loaded, file, err)) {
     setFlash(err);
     return;
@@ -56,7 +61,7 @@ void App::doOpen(const std::string& file) {
     fitAll();
     if (map.nodes.empty()) {
       map.dirty = false;
-      setFlash("opened " + baseName(file) + " -- 0 nodes");
+      setFlash(before + "opened " + baseName(file) + " -- 0 nodes");
       return;
     }
   } else {
@@ -70,10 +75,10 @@ void App::doOpen(const std::string& file) {
   }
   map.dirty = false;
   if (growth > 4) {
-    setFlash(baseName(file) + " was laid out without fonts -- ctrl T to tidy");
+    setFlash(before + baseName(file) + " was laid out without fonts -- ctrl T to tidy");
     return;
   }
-  setFlash("opened " + baseName(file) + " -- " + std::to_string(map.nodes.size()) + " nodes");
+  setFlash(before + "opened " + baseName(file) + " -- " + std::to_string(map.nodes.size()) + " nodes");
 }
 
 bool App::doSave(const std::string& file) {

@@ -216,11 +216,14 @@ TEST(WriteFileAtomic, WritesInPlaceWhenTheFolderTakesNoNewFile) {
   if (root) {
     ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
     ASSERT_EQ(::chown((dir / "locked/f").c_str(), 65534, 65534), 0);
+    fs::create_directory(dir / "data");
+    ASSERT_EQ(::chown((dir / "data").c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
   const pid_t child = ::fork();
   if (child == 0) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);  // for the journal, a folder this user may write
     std::string err;
     ::_exit(writeFileAtomic(dir / "locked/f", "new", err) ? 0 : 1);
   }
