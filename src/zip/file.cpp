@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "zip/fail.h"
 #include "zip/journal.h"
@@ -300,11 +301,16 @@ enum class Replaced { Done, Failed, NoTemp, Refused };
 Replaced replaceThroughTemp(const std::string& target, const struct stat* old,
                             std::span<const std::string_view> pieces) {
   std::string temp;
-  // A new file gets the usual mode under the umask; a replacement starts
-  // private and takes the old file's mode before any byte is written.
-  const int fd = createTemp(target, old ? 0600 : 0666, temp);
+  std::optional<DoomedTemp> doomed;
+  int fd = -1;
+  {
+    const HoldEndingSignals held;  // until the new file is registered
+    // A new file gets the usual mode under the umask; a replacement starts
+    // private and takes the old file's mode before any byte is written.
+    fd = createTemp(target, old ? 0600 : 0666, temp);
+    if (fd >= 0) doomed.emplace(temp);
+  }
   if (fd < 0) return Replaced::NoTemp;
-  const DoomedTemp doomed(temp);
   if (old) takeOwnerAndMode(fd, *old);
   if (!fillAndClose(fd, pieces)) {
     ::unlink(temp.c_str());

@@ -2,6 +2,7 @@
 // in one: the temporary names sit in fixed buffers behind atomic flags.
 #include "zip/write_signals.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,6 +90,15 @@ WriteSignals::~WriteSignals() {
   const std::lock_guard<std::mutex> hold(s.mutex);
   if (--s.writers == 0) restore();
 }
+
+HoldEndingSignals::HoldEndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int sig : kEnding) sigaddset(&ending, sig);
+  pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+HoldEndingSignals::~HoldEndingSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 DoomedTemp::DoomedTemp(const std::string& path) {
   State& s = state();

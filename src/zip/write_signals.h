@@ -3,6 +3,7 @@
 // is removed before an interrupt, a termination or a hang-up ends it.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace velku {
@@ -19,6 +20,19 @@ class WriteSignals {
   ~WriteSignals();
   WriteSignals(const WriteSignals&) = delete;
   WriteSignals& operator=(const WriteSignals&) = delete;
+};
+
+// Holds back SIGINT, SIGTERM and SIGHUP in this thread while it lives, so
+// that a temporary file is registered before they can end the process.
+class HoldEndingSignals {
+ public:
+  HoldEndingSignals();
+  ~HoldEndingSignals();
+  HoldEndingSignals(const HoldEndingSignals&) = delete;
+  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+
+ private:
+  sigset_t before_;
 };
 
 // A temporary file that a fatal signal removes while the object lives.

@@ -311,3 +311,108 @@ TEST(FileLock, NeedsNothingWhereThereIsNoFile) {
 
 }  // namespace
 }  // namespace velku
+
+namespace velku {
+namespace {
+
+// A sticky folder anyone may write into, as /tmp, inside a fresh folder
+// other users may enter; needs root to hand files to another user.
+struct SharedFolder {
+  SharedFolder() {
+    ::chmod(dir.path.c_str(), 0755);
+    fs::create_directory(dir / "sticky");
+    ::chmod((dir / "sticky").c_str(), 01777);
+    fs::create_directory(dir / "rootonly");
+    ::chmod((dir / "rootonly").c_str(), 0700);
+    test::writeFile(dir / "precious", "root's own");
+    fs::create_directory(dir / "data");
+    ::chown((dir / "data").c_str(), kNobody, kNobody);
+  }
+  static constexpr uid_t kNobody = 65534;
+  test::TempDir dir;
+};
+
+// Runs f in a child process as uid 65534 (with a preferences folder of its
+// own); gives its exit status.
+int asNobody(const SharedFolder& shared, const std::function<bool()>& f) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(SharedFolder::kNobody) != 0 || ::setuid(SharedFolder::kNobody) != 0) ::_exit(2);
+    setenv("XDG_DATA_HOME", (shared.dir / "data").c_str(), 1);
+    ::_exit(f() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct PlantedLink {
+  const char* name;
+  const char* link;  // in the sticky folder
+  const char* to;    // relative to the test's folder
+  uid_t owner;       // of the link
+  bool asNobody;     // the writer runs as uid 65534, else as root
+  bool followed;
+};
+
+class SharedFolderLinks : public ::testing::TestWithParam<PlantedLink> {};
+
+TEST_P(SharedFolderLinks, AreFollowedOnlyWhenTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  const PlantedLink& c = GetParam();
+  SharedFolder shared;
+  const test::TempDir& dir = shared.dir;
+  const std::string link = dir / (std::string("sticky/") + c.link), to = dir / c.to;
+  ASSERT_EQ(::symlink(to.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+  if (c.asNobody) ::chmod((dir / "precious").c_str(), 0666);
+  const std::string before = fs::exists(to) ? test::readFile(to) : "";
+  std::string err;
+  const auto write = [&] { return writeFileAtomic(link, "planted", err); };
+  const bool ok = c.asNobody ? asNobody(shared, write) == 0 : write();
+  EXPECT_EQ(ok, c.followed) << err;
+  EXPECT_EQ(fs::is_symlink(link), true);
+  if (c.followed) {
+    EXPECT_EQ(test::readFile(to), "planted");
+  } else {
+    EXPECT_EQ(err, "cannot write " + link + ": link in a shared folder");
+    EXPECT_EQ(fs::exists(to) ? test::readFile(to) : "", before);
+    EXPECT_TRUE(fs::is_empty(dir / "rootonly"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WriteFileAtomic, SharedFolderLinks,
+    ::testing::Values(PlantedLink{"AnotherUsersLinkToAFile", "out.pdf", "precious", 65534, false, false},
+                      PlantedLink{"AnotherUsersLinkToANewName", "evil.conf", "rootonly/new", 65534, false, false},
+                      PlantedLink{"TheFolderOwnersLink", "mine.pdf", "precious", 0, false, true},
+                      PlantedLink{"TheWritersOwnLink", "own.pdf", "precious", 65534, true, true},
+                      PlantedLink{"RootsLinkWrittenByAnother", "roots.pdf", "precious", 0, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another user's file that anyone may write, in a sticky folder: the
+// folder refuses the rename, so the file is overwritten where it is, with
+// a journal, and stays the other user's.
+TEST(WriteFileAtomic, OverwritesAnotherUsersWritableFileInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as another user";
+  SharedFolder shared;
+  const test::TempDir& dir = shared.dir;
+  const std::string file = dir / "sticky/shared.vkmap";
+  test::writeFile(file, std::string(10000, 'o'));
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  const std::string fresh = test::randomBytes(20000, 5);
+  std::string err;
+  EXPECT_EQ(asNobody(shared, [&] { return writeFileAtomic(file, fresh, err); }), 0);
+  EXPECT_EQ(test::readFile(file), fresh);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  std::string left;
+  ASSERT_EQ(test::run("ls -A " + test::quote(dir / "sticky") + " " + test::quote(dir / "data/oskavel/velku-mapper/journal"),
+                      left),
+            0);
+  EXPECT_EQ(left, dir / "data/oskavel/velku-mapper/journal:\n\n" + dir / "sticky:\nshared.vkmap\n");
+}
+
+}  // namespace
+}  // namespace velku
