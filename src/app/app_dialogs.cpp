@@ -266,7 +266,9 @@ bool App::confirmRun(const std::string& name) {
   return askToGoOn(name + " may run a program when it is opened.\nOpen it anyway?", "cancel", "open");
 }
 
-std::string App::cacheFolder() const { return prefFile(prefPath, "open"); }
+// Without a preferences folder, documents are opened from a private
+// temporary folder, never from the working folder.
+std::string App::cacheFolder() const { return prefPath.empty() ? privateTempFolder() : prefFile(prefPath, "open"); }
 
 void App::openDocument() {
   const Node* n = map.find(focus);

@@ -10,7 +10,8 @@ namespace velku {
 
 void App::shutdown() {
   cfg.zoom = zoom;
-  (void)cfg.save(prefFile(prefPath, kSettingsName));
+  // Without a preferences folder the settings last only as long as the run.
+  if (!prefPath.empty()) (void)cfg.save(prefFile(prefPath, kSettingsName));
   text.release();
   if (renderer) SDL_DestroyRenderer(renderer);
   renderer = nullptr;

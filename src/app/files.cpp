@@ -1,5 +1,7 @@
 #include "app/files.h"
 
+#include <cstdlib>
+
 #include "app/report.h"
 #include "map/map.h"
 #include "zip/file.h"
@@ -23,6 +25,15 @@ std::string stem(const std::string& path) {
 }
 
 std::string fileNameOf(const std::string& docName) { return safeName(baseName(docName)); }
+
+std::string privateTempFolder() {
+  static const std::string folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velku-mapper-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }();
+  return folder;
+}
 
 int extractDocuments(const Map& map, const std::string& folder, const std::string& mapPath,
                      const std::function<void(const std::string&)>& failed) {

@@ -30,4 +30,15 @@ std::string fileNameOf(const std::string& docName);
 int extractDocuments(const Map& map, const std::string& folder, const std::string& mapPath,
                      const std::function<void(const std::string&)>& failed);
 
+// A folder of this run's own under the temporary folder (TMPDIR or /tmp),
+// made at the first call and private to the user; empty when none can be
+// made. Opened documents go there when there is no preferences folder.
+std::string privateTempFolder();
+
+// Said once at start when neither HOME nor XDG_DATA_HOME names a
+// preferences folder.
+inline constexpr const char* kNoPreferences =
+    "no preferences folder (neither HOME nor XDG_DATA_HOME is set): settings are kept until exit, "
+    "opened documents go to a private temporary folder";
+
 }  // namespace velku

@@ -163,3 +163,39 @@ INSTANTIATE_TEST_SUITE_P(Writes, SignalDuringSave, ::testing::Values(SIGINT, SIG
 
 }  // namespace
 }  // namespace velku
+
+namespace velku {
+namespace {
+
+// Printing only reads the settings: it makes no preferences folder.
+TEST(Preferences, PrintingCreatesNoFolder) {
+  test::TempDir dir;
+  test::writeFile(dir / "o.md", "- a\n");
+  const std::vector<std::string> env = {"HOME=" + (dir / "home"), "XDG_DATA_HOME=" + (dir / "data")};
+  ASSERT_EQ(runProgram({"--import", dir / "o.md", dir / "m.vkmap"}, {}, env).status, 0);
+  Outcome r = runProgram({"--pdf", dir / "m.vkmap", dir / "m.pdf"}, {}, env);
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(dir.listing(), "m.pdf m.vkmap o.md");
+}
+
+// Without HOME and XDG_DATA_HOME there is no preferences folder: the
+// screenshot mode says so once and writes nothing but its picture, neither
+// settings nor a document folder in the working folder.
+TEST(Preferences, WithoutAFolderNothingGoesIntoTheWorkingFolder) {
+  test::TempDir dir, tmp;
+  fs::create_directory(dir / "work");
+  Outcome r = runProgram({"--shot", dir / "s.png"}, dir / "work",
+                         {"HOME", "XDG_DATA_HOME", "SDL_VIDEO_DRIVER=dummy", "TMPDIR=" + tmp.path.string()});
+  EXPECT_EQ(r.status, 0) << r;
+  const std::string note =
+      "no preferences folder (neither HOME nor XDG_DATA_HOME is set): settings are kept until exit, "
+      "opened documents go to a private temporary folder\n";
+  EXPECT_TRUE(r.err.starts_with(note)) << r;
+  EXPECT_EQ(r.err.find(note, 1), std::string::npos);  // once
+  EXPECT_EQ(dir.listing(), "s.png work");
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
+  EXPECT_TRUE(fs::is_empty(tmp.path));
+}
+
+}  // namespace
+}  // namespace velku
