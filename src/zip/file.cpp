@@ -46,32 +46,81 @@ std::string nameOf(const std::string& path) {
 
 // [memory] -------------------------------------------------------------------
 
-// The memory.max of the control group the process runs in (cgroup v2), or
-// nothing when there is none or it says "max".
-std::uint64_t controlGroupLimit() {
-  std::ifstream self("/proc/self/cgroup");
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+
+// A number alone in a file (a control group's limit); kNoLimit when the
+// file is missing or says "max".
+std::uint64_t limitIn(const std::string& file) {
+  std::ifstream in(file);
+  unsigned long long v = 0;
+  return in >> v ? std::uint64_t(v) : kNoLimit;
+}
+
+// The smallest limit of a control group and every group above it: the
+// file named limit in each of their folders under root.
+std::uint64_t groupLimit(const std::string& root, std::string group, const char* limit) {
+  std::uint64_t least = kNoLimit;
+  while (!group.empty()) {
+    least = std::min(least, limitIn(root + group + "/" + limit));
+    const auto slash = group.rfind('/');
+    group.resize(slash == std::string::npos ? 0 : slash);
+  }
+  return std::min(least, limitIn(root + "/" + limit));
+}
+
+// The memory limits of the control groups the process runs in, under
+// version 2 ("0::/group", memory.max) and version 1 (a hierarchy with the
+// memory controller, memory.limit_in_bytes), parents included.
+std::uint64_t controlGroupLimit(const MemorySources& from) {
+  std::ifstream self(from.cgroups);
+  std::uint64_t least = kNoLimit;
   std::string line;
   while (std::getline(self, line)) {
-    if (!line.starts_with("0::")) continue;
-    std::ifstream max("/sys/fs/cgroup" + line.substr(3) + "/memory.max");
-    unsigned long long v = 0;
-    if (max >> v) return v;
+    const auto first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const std::string group = line.substr(second + 1) == "/" ? "" : line.substr(second + 1);
+    if (line.starts_with("0::"))
+      least = std::min(least, groupLimit(from.cgroupRoot, group, "memory.max"));
+    else if (controllers.find(",memory,") != std::string::npos)
+      least = std::min(least, groupLimit(from.cgroupRoot + "/memory", group, "memory.limit_in_bytes"));
   }
-  return std::numeric_limits<std::uint64_t>::max();
+  return least;
+}
+
+// What the machine can still give without pushing others out: the memory
+// available (MemAvailable) and the free swap, in bytes; kNoLimit when the
+// file does not say.
+std::uint64_t availableMemory(const MemorySources& from) {
+  std::ifstream in(from.meminfo);
+  std::string key;
+  unsigned long long kib = 0;
+  std::uint64_t available = 0;
+  bool known = false;
+  while (in >> key >> kib) {
+    if (key == "MemAvailable:" || key == "SwapFree:") available += std::uint64_t(kib) * 1024;
+    known = known || key == "MemAvailable:";
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return known ? available : kNoLimit;
 }
 
 }  // namespace
 
-std::uint64_t memoryBudget() {
-  std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && pageSize > 0) budget = std::uint64_t(pages) * std::uint64_t(pageSize);
+std::uint64_t memoryBudget(const MemorySources& from) {
+  std::uint64_t budget = availableMemory(from);
+  if (budget == kNoLimit) {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0) budget = std::uint64_t(pages) * std::uint64_t(pageSize);
+  }
   for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     rlimit r{};
     if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY) budget = std::min<std::uint64_t>(budget, r.rlim_cur);
   }
-  return std::min(budget, controlGroupLimit());
+  return std::min(budget, controlGroupLimit(from));
 }
+
+std::uint64_t memoryBudget() { return memoryBudget(MemorySources{}); }
 
 std::string tooLargeMessage(const std::string& label, std::uint64_t bytes) {
   char size[32];

@@ -9,8 +9,18 @@
 
 namespace velku {
 
-// What this process may hold in memory at most: the machine's memory, or
-// less where a resource or control-group limit says so.
+// Where the memory limits are read from.
+struct MemorySources {
+  std::string cgroups = "/proc/self/cgroup";    // the process's control groups
+  std::string meminfo = "/proc/meminfo";        // MemAvailable, SwapFree
+  std::string cgroupRoot = "/sys/fs/cgroup";    // where the groups are mounted
+};
+
+// What this process may hold in memory at most: what the machine has
+// available (memory that can be had without pushing others out, plus free
+// swap), or less where a resource limit or the memory limit of a control
+// group says so (version 1 or 2, the groups above included).
+std::uint64_t memoryBudget(const MemorySources& from);
 std::uint64_t memoryBudget();
 
 // "<label>: too large to load (N GB)" for a load that would need bytes.

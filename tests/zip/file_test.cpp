@@ -416,3 +416,54 @@ TEST(WriteFileAtomic, OverwritesAnotherUsersWritableFileInAStickyFolder) {
 
 }  // namespace
 }  // namespace velku
+
+namespace velku {
+namespace {
+
+// A machine described by files laid out as /proc and /sys/fs/cgroup lay
+// them out: the process's groups, the memory it has, and group limits.
+struct MemoryCase {
+  const char* name;
+  std::string cgroups;                                        // /proc/self/cgroup
+  std::string meminfo;                                        // /proc/meminfo
+  std::vector<std::pair<std::string, std::string>> limits;  // files under the cgroup root
+  std::uint64_t budget;
+};
+
+class MemoryBudget : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MemoryBudget, IsTheLeastOfWhatIsAvailableAndEveryLimit) {
+  const MemoryCase& c = GetParam();
+  test::TempDir dir;
+  test::writeFile(dir / "cgroup", c.cgroups);
+  test::writeFile(dir / "meminfo", c.meminfo);
+  for (const auto& [file, value] : c.limits) test::writeFile(dir / ("sys" + file), value + "\n");
+  const MemorySources from{dir / "cgroup", dir / "meminfo", dir / "sys"};
+  EXPECT_EQ(memoryBudget(from), c.budget);
+}
+
+const std::string kEightGigabytes = "MemTotal: 16000000 kB\nMemFree: 100 kB\nMemAvailable: 8000000 kB\nSwapFree: 0 kB\n";
+constexpr std::uint64_t kEight = 8000000ull * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MemoryBudget,
+    ::testing::Values(
+        MemoryCase{"AvailableMemoryAndFreeSwapNotTotal",
+                   "0::/\n", "MemTotal: 64000000 kB\nMemAvailable: 1000 kB\nSwapTotal: 900 kB\nSwapFree: 500 kB\n",
+                   {}, 1500 * 1024},
+        MemoryCase{"VersionOneGroup", "12:memory:/user/app\n3:cpu:/user\n", kEightGigabytes,
+                   {{"/memory/user/app/memory.limit_in_bytes", "400000000"}}, 400000000},
+        MemoryCase{"VersionOneParentGroup", "7:cpuacct,memory:/user/app\n", kEightGigabytes,
+                   {{"/memory/user/app/memory.limit_in_bytes", "9223372036854771712"},
+                    {"/memory/user/memory.limit_in_bytes", "300000000"}},
+                   300000000},
+        MemoryCase{"VersionTwoGroup", "0::/session/app\n", kEightGigabytes,
+                   {{"/session/app/memory.max", "200000000"}}, 200000000},
+        MemoryCase{"VersionTwoParentGroup", "0::/session/app\n", kEightGigabytes,
+                   {{"/session/app/memory.max", "max"}, {"/session/memory.max", "100000000"}}, 100000000},
+        MemoryCase{"NoLimitAnywhere", "0::/session/app\n", kEightGigabytes,
+                   {{"/session/app/memory.max", "max"}}, kEight}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velku
