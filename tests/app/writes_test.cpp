@@ -199,3 +199,40 @@ TEST(Preferences, WithoutAFolderNothingGoesIntoTheWorkingFolder) {
 
 }  // namespace
 }  // namespace velku
+
+#include "app_fixture.h"
+#include "zip/journal.h"
+
+namespace velku {
+namespace {
+
+// The editor opening a map whose save in place was cut off puts the old
+// map back and says so.
+class EditorOpen : public test::AppFixture {};
+
+TEST_F(EditorOpen, SaysWhenItPutAnInterruptedSaveBack) {
+  Map m;
+  m.add(0, 0, "kept", 200);
+  const std::string file = save(m, "m.vkmap");
+  fs::create_hard_link(file, dir + "/link.vkmap");
+  const std::string old = readFile(file);
+  {
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    Journal journal;
+    std::string err;
+    ASSERT_TRUE(journal.begin(fd, st, 10, err)) << err;
+    ASSERT_EQ(::pwrite(fd, "cut off", 7, 0), 7);
+    ::close(fd);  // the journal is dropped unfinished, as by a killed save
+  }
+  app->doOpen(dir + "/link.vkmap");
+  EXPECT_EQ(app->flash, "put back as it was before an interrupted save: opened link.vkmap -- 1 nodes");
+  EXPECT_TRUE(readFile(file) == old);
+  ASSERT_EQ(app->map.nodes.size(), 1u);
+  EXPECT_EQ(app->map.nodes[0].title, "kept");
+}
+
+}  // namespace
+}  // namespace velku
