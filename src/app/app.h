@@ -336,8 +336,9 @@ class App {
   // dialog, false, and the command then runs once that save succeeds.
   bool confirmDiscard(const std::string& then = "");
   [[nodiscard]] bool readMap(const std::string& file, Map& loaded);  // flashes why not
-  bool adoptMap(Map&& loaded, const std::string& file);  // the open map becomes loaded, from file;
-                                                         // false (and it stays) when out of memory
+  bool adoptMap(Map&& loaded, const std::string& file, const std::string& before = "");  // the open map becomes loaded, from file;
+                                                         // false (and it stays) when out of memory;
+                                                         // before: what the opened message starts with
   // A box with the buttons; the id chosen, or fallback when it cannot be
   // shown. A scripted answer in boxAnswers is taken first.
   int askBox(const std::string& message, const std::vector<BoxButton>& buttons, int fallback);

@@ -67,51 +67,7 @@ std::string withExtension(const std::string& action, const std::string& file, in
   return file + k->extension;
 }
 
-// Types the desktop runs rather than shows; compared without case.
-constexpr std::array<std::string_view, 33> kRunnable = {
-    "desktop", "sh",  "bash", "zsh", "csh",  "ksh", "fish",    "run",     "bin",   "appimage", "jar",
-    "exe",     "msi", "com",  "scr", "bat",  "cmd", "ps1",     "vbs",     "vbe",   "wsf",      "wsh",
-    "py",      "pyw", "pl",   "rb",  "php",  "lua", "command", "tool",    "appref-ms", "cpl", "msc"};
-
-bool hasRunnableType(const std::string& name) {
-  const std::string base = baseName(name);
-  const std::size_t dot = base.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = base.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return std::find(kRunnable.begin(), kRunnable.end(), ext) != kRunnable.end();
-}
-
-// A regular file anyone may execute.
-bool isExecutable(const std::string& file) {
-  struct stat st {};
-  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
-}
-
 bool unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The path of a "file:///" link, its escapes decoded.
-std::string linkPath(const std::string& link) {
-  std::string out;
-  for (std::size_t i = 7; i < link.size(); ++i) {
-    const int hi = i + 2 < link.size() ? hexValue(link[i + 1]) : -1;
-    const int lo = hi >= 0 ? hexValue(link[i + 2]) : -1;
-    if (link[i] == '%' && lo >= 0) {
-      out.push_back(char(hi * 16 + lo));
-      i += 2;
-    } else {
-      out.push_back(link[i]);
-    }
-  }
-  return out;
-}
 
 bool writeCacheCopy(const std::string& file, const SharedBytes& bytes) {
   std::error_code ec;
@@ -334,7 +290,9 @@ bool App::confirmRun(const std::string& name) {
   return askToGoOn(name + " may run a program when it is opened.\nOpen it anyway?", "cancel", "open");
 }
 
-std::string App::cacheFolder() const { return prefFile(prefPath, "open"); }
+// Without a preferences folder, documents are opened from a private
+// temporary folder, never from the working folder.
+std::string App::cacheFolder() const { return prefPath.empty() ? privateTempFolder() : prefFile(prefPath, "open"); }
 
 void App::openDocument() {
   const Node* n = map.find(focus);
@@ -344,7 +302,8 @@ void App::openDocument() {
   std::string err;
   if (!d->bytes.fetch(err)) return setFlash(err);
   const std::string name = fileNameOf(d->name);
-  if (hasRunnableType(name) && !confirmRun(name)) return;
+  // Decided by what the bytes are, not by the name alone.
+  if (!knownDocument(name, d->bytes.view()) && !confirmRun(name)) return;
   const std::string folder = cacheFolder();
   SDL_CreateDirectory(folder.c_str());
   const std::string copy = folder + "/" + name;
@@ -360,9 +319,12 @@ void App::openLink(NodeId id) {
   constexpr std::string_view kAllowed[] = {"http://", "https://", "mailto:", "file:///"};
   if (std::none_of(std::begin(kAllowed), std::end(kAllowed), [&](std::string_view p) { return link.starts_with(p); }))
     return setFlash("refusing to open " + link.substr(0, 40) + " -- only http, https, mailto and file links");
+  if (hasControlCharacter(link)) return setFlash("refusing to open a link with a control character");
   if (link.starts_with("file:///")) {
-    const std::string file = linkPath(link);
-    if ((hasRunnableType(file) || isExecutable(file)) && !confirmRun(baseName(file))) return;
+    // Decided on what the opener will open, not on the link's text.
+    std::string file;
+    if (!openerPath(link, file)) return setFlash("refusing to open a link with a control character");
+    if (!opensWithoutAsking(file) && !confirmRun(baseName(file))) return;
   }
   if (!SDL_OpenURL(link.c_str())) return setFlash(SDL_GetError());
   setFlash("opened " + link);

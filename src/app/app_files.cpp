@@ -9,6 +9,7 @@
 #include "app/report.h"
 #include "export/pdf.h"
 #include "zip/file.h"
+#include "zip/journal.h"
 
 namespace velku {
 
@@ -80,7 +81,7 @@ bool App::readMap(const std::string& file, Map& loaded) {
   return false;
 }
 
-bool App::adoptMap(Map&& loaded, const std::string& file) {
+bool App::adoptMap(Map&& loaded, const std::string& file, const std::string& before) {
   float growth = 0;
   if (!layOutWithin(*this, loaded, growth)) {
     setFlash("out of memory opening " + file);
@@ -94,7 +95,7 @@ bool App::adoptMap(Map&& loaded, const std::string& file) {
     fitAll();
     if (map.nodes.empty()) {
       map.dirty = false;
-      setFlash("opened " + baseName(file) + " -- 0 nodes");
+      setFlash(before + "opened " + baseName(file) + " -- 0 nodes");
       return true;
     }
   } else {
@@ -109,16 +110,25 @@ bool App::adoptMap(Map&& loaded, const std::string& file) {
   }
   map.dirty = false;
   if (growth > 4) {
-    setFlash(baseName(file) + " was laid out without fonts -- ctrl T to tidy");
+    setFlash(before + baseName(file) + " was laid out without fonts -- ctrl T to tidy");
     return true;
   }
-  setFlash("opened " + baseName(file) + " -- " + std::to_string(map.nodes.size()) + " nodes");
+  setFlash(before + "opened " + baseName(file) + " -- " + std::to_string(map.nodes.size()) + " nodes");
   return true;
 }
 
 bool App::doOpen(const std::string& file) {
+  // A save in place that was cut off is undone before the file is read.
+  bool restored = false;
+  std::string err;
+  if (!recoverInterruptedWrite(file, restored, err)) {
+    setFlash(err);
+    return false;
+  }
   Map loaded;
-  if (!readMap(file, loaded) || !adoptMap(std::move(loaded), file)) return false;
+  if (!readMap(file, loaded) ||
+      !adoptMap(std::move(loaded), file, restored ? "put back as it was before an interrupted save: " : ""))
+    return false;
   diskStamp = stampOf(file);
   diskToldOf = diskStamp;
   if (recoveryOn) offerRecovery();

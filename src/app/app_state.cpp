@@ -12,7 +12,8 @@ void App::shutdown() {
   finishRecovery();
   if (recoveryOn && !map.dirty) removeRecovery();  // a clean quit leaves nothing to recover
   cfg.zoom = zoom;
-  (void)cfg.save(prefFile(prefPath, kSettingsName));
+  // Without a preferences folder the settings last only as long as the run.
+  if (!prefPath.empty()) (void)cfg.save(prefFile(prefPath, kSettingsName));
   text.release();
   if (renderer) SDL_DestroyRenderer(renderer);
   renderer = nullptr;

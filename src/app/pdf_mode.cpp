@@ -17,7 +17,8 @@ int pdfMode(const std::string& mapPath, const std::optional<std::string>& outPat
   if (!outPath) return missingOperand("an output .pdf");
   if (sameFile(mapPath, *outPath)) return failWith(mapRefusal(mapPath));
   Config cfg;
-  const std::string folder = prefFolder();
+  // Only read: printing creates no preferences folder.
+  const std::string folder = prefFolderPath();
   if (!folder.empty()) (void)cfg.load(prefFile(folder, kSettingsName));  // a missing file keeps the defaults
   const PdfOptions options =
       pdfOptionsFrom(cfg, map.title.empty() ? stem(mapPath) : map.title);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/files.h"
 #include "app/modes.h"
 
 namespace velku {
@@ -74,7 +75,8 @@ bool startWindow(App& app, std::string& err) {
   app.zoom = std::clamp(app.cfg.zoom, kMinZoom, kMaxZoom);
   app.scale = app.displayScale * app.zoom;
   app.prefPath = prefFolder();
-  SDL_CreateDirectory(app.cacheFolder().c_str());
+  if (!app.prefPath.empty()) SDL_CreateDirectory(app.cacheFolder().c_str());
+  else std::fprintf(stderr, "%s\n", kNoPreferences);
   return true;
 }
 

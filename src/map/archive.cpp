@@ -4,6 +4,7 @@
 
 #include "map/map.h"
 #include "zip/file.h"
+#include "zip/journal.h"
 #include "zip/zip.h"
 
 namespace velku {
@@ -25,6 +26,8 @@ void dropMissingDocs(Map& map) {
 }  // namespace
 
 bool Map::load(const std::string& path, std::string& err, LoadReport* report) {
+  bool restored = false;  // a save in place cut off before it ended is undone first
+  if (!recoverInterruptedWrite(path, restored, err)) return false;
   std::vector<zip::Entry> entries;
   if (!zip::read(path, entries, err, kDeferFrom)) return false;
   const zip::Entry* text = nullptr;

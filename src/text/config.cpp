@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -16,6 +15,7 @@
 
 #include "map/lines.h"
 #include "map/map.h"
+#include "zip/file.h"
 
 namespace velku {
 namespace {
@@ -163,15 +163,11 @@ std::string settingsText(const Config& c) {
   return o.str();
 }
 
-// Written in place rather than through a temporary file: a settings file the
-// user made read-only must stay as it is.
+// Written through the one writer: a crash or a full disk leaves the old
+// file whole, and a settings file the user made read-only stays as it is.
 bool Config::save(const std::string& path) const {
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
-  if (!out) return false;
-  std::string text = settingsText(*this);
-  out.write(text.data(), std::streamsize(text.size()));
-  out.close();
-  return bool(out);
+  std::string err;
+  return writeFileAtomic(path, settingsText(*this), err);
 }
 
 std::string prefFolder() {
@@ -180,6 +176,20 @@ std::string prefFolder() {
   std::string path = p;
   SDL_free(p);
   return path;
+}
+
+// SDL's rule for the folder on Linux and the other Unix systems, without
+// creating anything; elsewhere SDL is asked (and creates it).
+std::string prefFolderPath() {
+#if defined(__unix__)
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (!data && !home) return "";
+  const std::string base = data ? std::string(data) : std::string(home) + "/.local/share";
+  return base + "/oskavel/velku-mapper/";
+#else
+  return prefFolder();
+#endif
 }
 
 std::string prefFile(const std::string& prefPath, const std::string& name) {

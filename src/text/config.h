@@ -38,7 +38,9 @@ struct Config {
   // every number to its range. False when the file cannot be read; then
   // nothing changes.
   [[nodiscard]] bool load(const std::string& path);
-  // Rewrites the whole file, comments included. False when it cannot be written.
+  // Rewrites the whole file, comments included, through the one safe
+  // writer; a file without write permission stays. False when it cannot be
+  // written.
   [[nodiscard]] bool save(const std::string& path) const;
 };
 
@@ -48,6 +50,10 @@ inline constexpr const char* kSettingsName = "velku-mapper.cfg";
 // The per-user preferences folder (created by SDL when missing), ending with
 // the folder separator; empty when SDL cannot provide one.
 std::string prefFolder();
+
+// The same folder's path without creating it, for a mode that only reads
+// from it; empty when there is none.
+std::string prefFolderPath();
 
 // name inside the preferences folder prefPath, or name alone (relative to the
 // working folder) when prefPath is empty.

@@ -6,7 +6,7 @@
 //   [pieces]   writeAll, Gatherer, writePieces
 //   [targets]  what a path leads to: resolveLinks, sameFile
 //   [replace]  a fresh temporary file renamed over the target
-//   [in place] writing through the target's own path
+//   [in place] writing through the target's own path, with a journal
 //   [lock]     FileLock
 #include "zip/file.h"
 #include "zip/source.h"
@@ -24,8 +24,11 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "zip/fail.h"
+#include "zip/journal.h"
+#include "zip/write_signals.h"
 
 namespace velku {
 namespace {
@@ -43,32 +46,81 @@ std::string nameOf(const std::string& path) {
 
 // [memory] -------------------------------------------------------------------
 
-// The memory.max of the control group the process runs in (cgroup v2), or
-// nothing when there is none or it says "max".
-std::uint64_t controlGroupLimit() {
-  std::ifstream self("/proc/self/cgroup");
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+
+// A number alone in a file (a control group's limit); kNoLimit when the
+// file is missing or says "max".
+std::uint64_t limitIn(const std::string& file) {
+  std::ifstream in(file);
+  unsigned long long v = 0;
+  return in >> v ? std::uint64_t(v) : kNoLimit;
+}
+
+// The smallest limit of a control group and every group above it: the
+// file named limit in each of their folders under root.
+std::uint64_t groupLimit(const std::string& root, std::string group, const char* limit) {
+  std::uint64_t least = kNoLimit;
+  while (!group.empty()) {
+    least = std::min(least, limitIn(root + group + "/" + limit));
+    const auto slash = group.rfind('/');
+    group.resize(slash == std::string::npos ? 0 : slash);
+  }
+  return std::min(least, limitIn(root + "/" + limit));
+}
+
+// The memory limits of the control groups the process runs in, under
+// version 2 ("0::/group", memory.max) and version 1 (a hierarchy with the
+// memory controller, memory.limit_in_bytes), parents included.
+std::uint64_t controlGroupLimit(const MemorySources& from) {
+  std::ifstream self(from.cgroups);
+  std::uint64_t least = kNoLimit;
   std::string line;
   while (std::getline(self, line)) {
-    if (!line.starts_with("0::")) continue;
-    std::ifstream max("/sys/fs/cgroup" + line.substr(3) + "/memory.max");
-    unsigned long long v = 0;
-    if (max >> v) return v;
+    const auto first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const std::string group = line.substr(second + 1) == "/" ? "" : line.substr(second + 1);
+    if (line.starts_with("0::"))
+      least = std::min(least, groupLimit(from.cgroupRoot, group, "memory.max"));
+    else if (controllers.find(",memory,") != std::string::npos)
+      least = std::min(least, groupLimit(from.cgroupRoot + "/memory", group, "memory.limit_in_bytes"));
   }
-  return std::numeric_limits<std::uint64_t>::max();
+  return least;
+}
+
+// What the machine can still give without pushing others out: the memory
+// available (MemAvailable) and the free swap, in bytes; kNoLimit when the
+// file does not say.
+std::uint64_t availableMemory(const MemorySources& from) {
+  std::ifstream in(from.meminfo);
+  std::string key;
+  unsigned long long kib = 0;
+  std::uint64_t available = 0;
+  bool known = false;
+  while (in >> key >> kib) {
+    if (key == "MemAvailable:" || key == "SwapFree:") available += std::uint64_t(kib) * 1024;
+    known = known || key == "MemAvailable:";
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return known ? available : kNoLimit;
 }
 
 }  // namespace
 
-std::uint64_t memoryBudget() {
-  std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && pageSize > 0) budget = std::uint64_t(pages) * std::uint64_t(pageSize);
+std::uint64_t memoryBudget(const MemorySources& from) {
+  std::uint64_t budget = availableMemory(from);
+  if (budget == kNoLimit) {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0) budget = std::uint64_t(pages) * std::uint64_t(pageSize);
+  }
   for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     rlimit r{};
     if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY) budget = std::min<std::uint64_t>(budget, r.rlim_cur);
   }
-  return std::min(budget, controlGroupLimit());
+  return std::min(budget, controlGroupLimit(from));
 }
+
+std::uint64_t memoryBudget() { return memoryBudget(MemorySources{}); }
 
 std::string tooLargeMessage(const std::string& label, std::uint64_t bytes) {
   char size[32];
@@ -192,36 +244,30 @@ std::uint64_t totalSize(std::span<const std::string_view> pieces) {
   return total;
 }
 
-// Past a file size limit the default action of SIGXFSZ ends the process in
-// the middle of a write, and a pipe whose reader has gone raises SIGPIPE;
-// ignored while a file is written, write() reports EFBIG or EPIPE and the
-// save fails cleanly instead.
-class QuietSignals {
- public:
-  QuietSignals() : xfsz_(std::signal(SIGXFSZ, SIG_IGN)), pipe_(std::signal(SIGPIPE, SIG_IGN)) {}
-  ~QuietSignals() {
-    std::signal(SIGXFSZ, xfsz_);
-    std::signal(SIGPIPE, pipe_);
-  }
-  QuietSignals(const QuietSignals&) = delete;
-  QuietSignals& operator=(const QuietSignals&) = delete;
-
- private:
-  void (*xfsz_)(int);
-  void (*pipe_)(int);
-};
-
 // [targets] ------------------------------------------------------------------
+
+// A link in a folder that anyone may write into but only owners may delete
+// from (such as /tmp) may have been planted by anyone. As the kernel does
+// for the links it follows, one is only followed when its owner is the
+// folder's owner or this process's user.
+bool plantedLink(const std::string& link, const struct stat& linkSt) {
+  struct stat folder {};
+  if (::stat(folderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return shared && linkSt.st_uid != folder.st_uid && linkSt.st_uid != ::geteuid();
+}
 
 // The path a chain of symbolic links leads to, followed one link at a time
 // so that a link to a file not made yet still leads somewhere: the save
 // creates that file and the link stays. Stops at the first name that is not
-// a link (or does not exist); false after too many links.
-bool resolveLinks(const std::string& path, std::string& real) {
+// a link (or does not exist); false after too many links or at a link that
+// plantedLink refuses.
+bool resolveLinks(const std::string& path, std::string& real, std::string& err) {
   real = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     if (::lstat(real.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (plantedLink(real, st)) return fail(err, "cannot write " + path + ": link in a shared folder");
     std::string to(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t n = ::readlink(real.c_str(), to.data(), to.size());
     if (n <= 0 || std::size_t(n) >= to.size()) return false;
@@ -293,22 +339,36 @@ void syncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-enum class Replaced { Done, Failed, NoTemp };
+// NoTemp: the folder takes no new file. Refused: the rename was not
+// allowed, as in a sticky folder for a file of another user.
+enum class Replaced { Done, Failed, NoTemp, Refused };
 
 // Writes a temporary file beside target and renames it over target. The
 // temporary file is ours (made exclusively), so it alone is removed when
-// anything goes wrong. old is the file being replaced, if there is one.
+// anything goes wrong, or when a signal ends the process meanwhile. old is
+// the file being replaced, if there is one.
 Replaced replaceThroughTemp(const std::string& target, const struct stat* old,
                             std::span<const std::string_view> pieces) {
   std::string temp;
-  // A new file gets the usual mode under the umask; a replacement starts
-  // private and takes the old file's mode before any byte is written.
-  const int fd = createTemp(target, old ? 0600 : 0666, temp);
+  std::optional<DoomedTemp> doomed;
+  int fd = -1;
+  {
+    const HoldEndingSignals held;  // until the new file is registered
+    // A new file gets the usual mode under the umask; a replacement starts
+    // private and takes the old file's mode before any byte is written.
+    fd = createTemp(target, old ? 0600 : 0666, temp);
+    if (fd >= 0) doomed.emplace(temp);
+  }
   if (fd < 0) return Replaced::NoTemp;
   if (old) takeOwnerAndMode(fd, *old);
-  if (!fillAndClose(fd, pieces) || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!fillAndClose(fd, pieces)) {
     ::unlink(temp.c_str());
     return Replaced::Failed;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int why = errno;
+    ::unlink(temp.c_str());
+    return why == EPERM || why == EACCES ? Replaced::Refused : Replaced::Failed;
   }
   syncFolder(folderOf(target));
   return Replaced::Done;
@@ -316,33 +376,40 @@ Replaced replaceThroughTemp(const std::string& target, const struct stat* old,
 
 // [in place] -----------------------------------------------------------------
 
-// Writes through the path itself, as for a device, a pipe or a file that
-// must keep its hard links. A regular file is given its full size first,
-// so a full disk fails before a byte of the old content is overwritten,
-// and cut to the new size after.
-bool writeInPlace(const std::string& path, std::span<const std::string_view> pieces) {
+// Writes through the path itself to what is not a regular file: a device
+// or a pipe.
+bool writeToDevice(const std::string& path, std::span<const std::string_view> pieces) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    const bool ok = writePieces(fd, pieces);
-    return ::close(fd) == 0 && ok;
-  }
+  const bool ok = writePieces(fd, pieces);
+  return ::close(fd) == 0 && ok;
+}
+
+// Overwrites a regular file where it is, as for a file that must keep its
+// hard links. The old bytes go into a journal first, so a write cut off at
+// any moment can be undone; a failed write is undone at once. The file is
+// given its full size before the first byte is overwritten, so a full disk
+// fails early, and cut to the new size after.
+bool overwrite(int fd, const struct stat& st, std::span<const std::string_view> pieces, std::string& err) {
   // Documents of an open map that are still to be read from this file are
   // read before their bytes are overwritten.
   zip::Deferred::settleFile(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
   const auto size = off_t(totalSize(pieces));
+  Journal journal;
+  if (!journal.begin(fd, st, std::uint64_t(size), err)) return false;
   const int room = size > st.st_size ? ::posix_fallocate(fd, 0, size) : 0;
-  if (room != 0 && room != EOPNOTSUPP && room != EINVAL) {
-    ::close(fd);
-    return false;
-  }
-  const bool ok = writePieces(fd, pieces) && ::ftruncate(fd, size) == 0;
-  return syncAndClose(fd) && ok;
+  const bool ok = (room == 0 || room == EOPNOTSUPP || room == EINVAL) && writePieces(fd, pieces) &&
+                  ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+  if (ok || journal.rollback(fd)) journal.finish();
+  return ok;
+}
+
+bool overwriteFile(const std::string& path, std::span<const std::string_view> pieces, std::string& err) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && overwrite(fd, st, pieces, err);
+  return ::close(fd) == 0 && ok;
 }
 
 bool writable(const std::string& path, const struct stat& st) {
@@ -351,23 +418,26 @@ bool writable(const std::string& path, const struct stat& st) {
 }
 
 // Writes to what path leads to; st is what stat said of it (exists tells
-// whether it did).
-bool writeTo(const std::string& path, bool exists, const struct stat& st, std::span<const std::string_view> pieces) {
+// whether it did). Sets err only where "cannot write" and the path would
+// not say enough.
+bool writeTo(const std::string& path, bool exists, const struct stat& st, std::span<const std::string_view> pieces,
+             std::string& err) {
   if (exists && S_ISDIR(st.st_mode)) return false;
-  if (exists && !S_ISREG(st.st_mode)) return writeInPlace(path, pieces);
-  if (exists && !writable(path, st)) return false;
   std::string real;
-  if (!resolveLinks(path, real)) return false;
+  if (!resolveLinks(path, real, err)) return false;
+  if (exists && !S_ISREG(st.st_mode)) return writeToDevice(path, pieces);
+  if (exists && !writable(path, st)) return false;
   struct stat realSt {};
   // Names that do not lead back to the same file (such as /proc/self/fd
   // entries of a deleted file) are not replaced: the file is written as it
   // is reached.
-  if (exists && (::stat(real.c_str(), &realSt) != 0 || !sameInode(realSt, st))) return writeInPlace(path, pieces);
-  if (exists && st.st_nlink > 1) return writeInPlace(real, pieces);
+  if (exists && (::stat(real.c_str(), &realSt) != 0 || !sameInode(realSt, st))) return writeToDevice(path, pieces);
+  if (exists && st.st_nlink > 1) return overwriteFile(real, pieces, err);
   switch (replaceThroughTemp(real, exists ? &st : nullptr, pieces)) {
     case Replaced::Done: return true;
     case Replaced::Failed: return false;
-    case Replaced::NoTemp: return exists && writeInPlace(real, pieces);
+    case Replaced::NoTemp:
+    case Replaced::Refused: return exists && overwriteFile(real, pieces, err);
   }
   return false;
 }
@@ -380,11 +450,22 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, std::str
 }
 
 bool writeFileAtomic(const std::string& path, std::span<const std::string_view> pieces, std::string& err) {
-  QuietSignals quiet;
+  const WriteSignals signals;
+  bool restored = false;
+  if (!recoverInterruptedWrite(path, restored, err)) return false;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return fail(err, "cannot write " + path);
-  if (!writeTo(path, exists, st, pieces)) return fail(err, "cannot write " + path);
+  std::string why;
+  if (!writeTo(path, exists, st, pieces, why)) return fail(err, why.empty() ? "cannot write " + path : why);
+  return true;
+}
+
+bool identifyFile(const std::string& path, FileIdentity& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+                    std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
   return true;
 }
 

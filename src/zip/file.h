@@ -9,8 +9,18 @@
 
 namespace velku {
 
-// What this process may hold in memory at most: the machine's memory, or
-// less where a resource or control-group limit says so.
+// Where the memory limits are read from.
+struct MemorySources {
+  std::string cgroups = "/proc/self/cgroup";    // the process's control groups
+  std::string meminfo = "/proc/meminfo";        // MemAvailable, SwapFree
+  std::string cgroupRoot = "/sys/fs/cgroup";    // where the groups are mounted
+};
+
+// What this process may hold in memory at most: what the machine has
+// available (memory that can be had without pushing others out, plus free
+// swap), or less where a resource limit or the memory limit of a control
+// group says so (version 1 or 2, the groups above included).
+std::uint64_t memoryBudget(const MemorySources& from);
 std::uint64_t memoryBudget();
 
 // "<label>: too large to load (N GB)" for a load that would need bytes.
@@ -26,19 +36,43 @@ std::string tooLargeMessage(const std::string& label, std::uint64_t bytes);
 // - a regular file is replaced through a fresh temporary file beside it
 //   (created exclusively, never through a link), given the old file's
 //   permissions and owner, flushed to disk and renamed over it, so the old
-//   file survives any failure;
-// - a symbolic link stays and the file it leads to is replaced;
-// - a device, a pipe, a file with other hard links, or a file in a folder
-//   where no temporary file can be made is written through its own path;
+//   file survives any failure; a signal that ends the process meanwhile
+//   (SIGINT, SIGTERM, SIGHUP) removes the temporary file first;
+// - a symbolic link stays and the file it leads to is replaced, except a
+//   link in a sticky folder anyone may write into, owned neither by the
+//   folder's owner nor by this user: that is refused with "cannot write
+//   <path>: link in a shared folder";
+// - a file with other hard links, a file in a folder where no temporary
+//   file can be made, and one whose replacement the folder does not allow
+//   (another user's file in a sticky folder) are overwritten where they
+//   are, with their old bytes kept in a journal (zip/journal.h) until the
+//   new ones are on disk;
+// - a device or a pipe is written through its own path;
 // - a regular file without write permission is refused.
-// Nothing the call did not create is ever removed. On failure sets err to
-// "cannot write " and the path and returns false.
+// A write into a file that an earlier write left cut off first puts that
+// file's old bytes back. Nothing the call did not create is ever removed.
+// On failure sets err to "cannot write " and the path (or the message of a
+// journal that cannot be made or put back) and returns false.
 [[nodiscard]] bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string& err);
 
 // The same for a file made of several pieces, written one after another
 // without first being joined in memory.
 [[nodiscard]] bool writeFileAtomic(const std::string& path, std::span<const std::string_view> pieces,
                                    std::string& err);
+
+// What tells one file from another and one state of it from the next: a
+// file replaced or rewritten since has another identity.
+struct FileIdentity {
+  std::uint64_t device = 0;  // st_dev
+  std::uint64_t inode = 0;   // st_ino
+  std::uint64_t size = 0;    // bytes
+  std::int64_t mtimeNs = 0;  // last change of the content, nanoseconds since the epoch
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file path leads to (through links); false when there
+// is none.
+[[nodiscard]] bool identifyFile(const std::string& path, FileIdentity& id);
 
 // Whether the two paths name one existing file (through links included).
 bool sameFile(const std::string& a, const std::string& b);

@@ -274,6 +274,8 @@ TEST_P(Links, PrefixesAndTheQuestionBeforeAProgram) {
   test::writeFile(dir + "/run me.sh", "#!/bin/sh\n");
   test::writeFile(dir + "/tool", "");
   ::chmod((dir + "/tool").c_str(), 0700);
+  test::writeFile(dir + "/evil.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'echo owned'\n");
+  test::writeFile(dir + "/paper.pdf", "%PDF-1.4\n");
   std::string link = c.link;
   if (const std::size_t at = link.find("DIR"); at != std::string::npos) link.replace(at, 3, dir);
   app->map.find(node)->link = link;
@@ -304,7 +306,17 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"PlainFile", "file://DIR/notes.txt", "opened file://DIR/notes.txt", false, true},
         LinkCase{"ScriptByType", "file://DIR/run%20me.sh", "", true, false},
         LinkCase{"DesktopEntryByType", "file://DIR/x.Desktop", "", true, false},
-        LinkCase{"ExecutableFile", "file://DIR/tool", "", true, false}),
+        LinkCase{"ExecutableFile", "file://DIR/tool", "", true, false},
+        // The opener cuts what follows "#" and "?", and stops at a NUL.
+        LinkCase{"DesktopEntryBehindAFragment", "file://DIR/evil.desktop#notes", "", true, false},
+        LinkCase{"DesktopEntryBehindAQuery", "file://DIR/evil.desktop?page=2", "", true, false},
+        LinkCase{"ProgramBehindAQuery", "file://DIR/tool?x", "", true, false},
+        LinkCase{"DesktopEntryBeforeAnEscapedNul", "file://DIR/evil.desktop%00.pdf",
+                 "refusing to open a link with a control character", false, false},
+        LinkCase{"ControlCharacter", "https://example.org/\x1b[2J", "refusing to open a link with a control character",
+                 false, false},
+        LinkCase{"DocumentWithAQuery", "file://DIR/paper.pdf?page=2", "opened file://DIR/paper.pdf?page=2", false,
+                 true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Opener, AnAnsweredQuestionOpensTheLink) {
@@ -352,6 +364,46 @@ TEST_F(Opener, ADocumentThatMayRunAProgramAsksFirst) {
   EXPECT_EQ(opened(1), "file://" + std::filesystem::absolute(app->cacheFolder() + "/start.desktop").string() + "\n");
 }
 
+// Names that end in something else than their type's extension, and bytes
+// that are not what the name says, ask first: the opener decides by the
+// name and the content, not by what the name seems to say.
+TEST_F(Opener, DocumentsAreDecidedByWhatTheyHold) {
+  const std::string entry = "[Desktop Entry]\nType=Application\nExec=sh -c 'echo owned'\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"x.desktop ", entry}, {"x.sh.", "#!/bin/sh\necho owned\n"}, {"x.desktop\xe2\x80\x8b", entry},
+      {"fake.pdf", entry},   {"notes.txt", "#!/bin/sh\necho owned\n"}};
+  app->focus = node;
+  for (const auto& [wanted, bytes] : cases) {
+    app->map.find(node)->docs.clear();
+    const std::string name = app->map.attach(node, wanted, bytes);
+    app->boxAnswers = {1};
+    app->openDocument();
+    EXPECT_TRUE(app->boxAnswers.empty()) << name;
+    EXPECT_FALSE(std::filesystem::exists(app->cacheFolder() + "/" + name)) << name;
+  }
+  EXPECT_EQ(opened(0), "");
+}
+
+// Without a preferences folder a document is copied into a private
+// temporary folder, never into the working folder.
+TEST_F(Opener, WithoutAPreferencesFolderADocumentOpensFromATemporaryFolder) {
+  app->map.attach(node, "paper.pdf", "%PDF-1.4\n");
+  app->focus = node;
+  const std::string saved = app->prefPath;
+  app->prefPath.clear();
+  app->openDocument();
+  const std::string folder = app->cacheFolder();
+  app->prefPath = saved;
+  EXPECT_EQ(app->flash, "opened paper.pdf");
+  EXPECT_FALSE(std::filesystem::exists("paper.pdf"));
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(test::readFile(folder + "/paper.pdf"), "%PDF-1.4\n");
+  EXPECT_EQ(opened(1), "file://" + folder + "/paper.pdf\n");
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(Opener, ADocumentThatCannotBeCopiedIsNotOpened) {
   app->focus = node;
   app->openDocument();
@@ -360,7 +412,7 @@ TEST_F(Opener, ADocumentThatCannotBeCopiedIsNotOpened) {
   app->openDocument();
   EXPECT_EQ(app->flash, "that document is missing from the file");
 
-  app->map.attach(other, "paper.pdf", "new");
+  app->map.attach(other, "paper.pdf", "%PDF-1.4 new");
   app->focus = other;
   const std::string saved = app->prefPath;
   app->prefPath = dir + "/blocked/";

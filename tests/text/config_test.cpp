@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -122,6 +125,32 @@ TEST(Config, SaveFailsWhenTheFileCannotBeOpened) {
   EXPECT_FALSE(Config{}.save((test::tempRoot() / "no-such-dir" / "x.cfg").string()));
 }
 
+// Even root, who may write any file, leaves a settings file alone that its
+// user made read-only.
+TEST(Config, SaveLeavesAReadOnlyFileUntouched) {
+  const std::string path = writeTemp("readonly.cfg", "zoom = 2\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(Config{}.save(path));
+  EXPECT_EQ(readFile(path), "zoom = 2\n");
+  ::chmod(path.c_str(), 0644);
+}
+
+// The file is replaced whole through the one writer: the old one stays
+// until the new one is complete, no temporary file is left, and a link to
+// the settings stays a link.
+TEST(Config, SaveReplacesTheFileWholeAndKeepsALink) {
+  const std::filesystem::path folder = test::tempRoot() / "replaced";
+  std::filesystem::create_directories(folder / "real");
+  test::writeFile((folder / "real/settings.cfg").string(), "zoom = 2\n");
+  std::filesystem::create_symlink("real/settings.cfg", folder / "link.cfg");
+  ASSERT_TRUE(Config{}.save((folder / "link.cfg").string()));
+  EXPECT_EQ(readFile((folder / "real/settings.cfg").string()), kDefaultText);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.cfg"));
+  std::size_t names = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder / "real")) ++names;
+  EXPECT_EQ(names, 1u);
+}
+
 struct LoadCase {
   const char* name;
   const char* text;
@@ -204,6 +233,21 @@ TEST(PrefFile, AppendsTheNameOrStandsAlone) {
             "/home/u/.local/share/oskavel/velku-mapper/velku-mapper.cfg");
   EXPECT_EQ(prefFile("", kSettingsName), "velku-mapper.cfg");
   EXPECT_EQ(prefFile("/p/", "open"), "/p/open");
+}
+
+// The path alone, for a mode that only reads settings, creates nothing.
+TEST(PrefFile, PathWithoutTheFolderFollowsTheSameRule) {
+  const std::string data = std::getenv("XDG_DATA_HOME");
+  setenv("XDG_DATA_HOME", (data + "/elsewhere").c_str(), 1);
+  EXPECT_EQ(prefFolderPath(), data + "/elsewhere/oskavel/velku-mapper/");
+  EXPECT_FALSE(std::filesystem::exists(data + "/elsewhere"));
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(prefFolderPath(), (test::tempRoot() / "home").string() + "/.local/share/oskavel/velku-mapper/");
+  const std::string home = std::getenv("HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(prefFolderPath(), "");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
 }
 
 TEST(PrefFile, FolderIsTheUsersDataFolderAndExists) {

@@ -216,11 +216,14 @@ TEST(WriteFileAtomic, WritesInPlaceWhenTheFolderTakesNoNewFile) {
   if (root) {
     ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
     ASSERT_EQ(::chown((dir / "locked/f").c_str(), 65534, 65534), 0);
+    fs::create_directory(dir / "data");
+    ASSERT_EQ(::chown((dir / "data").c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
   const pid_t child = ::fork();
   if (child == 0) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);  // for the journal, a folder this user may write
     std::string err;
     ::_exit(writeFileAtomic(dir / "locked/f", "new", err) ? 0 : 1);
   }
@@ -305,6 +308,162 @@ TEST(FileLock, NeedsNothingWhereThereIsNoFile) {
   EXPECT_TRUE(lock.lock(dir / "missing", err)) << err;
   EXPECT_EQ(dir.listing(), "");
 }
+
+}  // namespace
+}  // namespace velku
+
+namespace velku {
+namespace {
+
+// A sticky folder anyone may write into, as /tmp, inside a fresh folder
+// other users may enter; needs root to hand files to another user.
+struct SharedFolder {
+  SharedFolder() {
+    ::chmod(dir.path.c_str(), 0755);
+    fs::create_directory(dir / "sticky");
+    ::chmod((dir / "sticky").c_str(), 01777);
+    fs::create_directory(dir / "rootonly");
+    ::chmod((dir / "rootonly").c_str(), 0700);
+    test::writeFile(dir / "precious", "root's own");
+    fs::create_directory(dir / "data");
+    ::chown((dir / "data").c_str(), kNobody, kNobody);
+  }
+  static constexpr uid_t kNobody = 65534;
+  test::TempDir dir;
+};
+
+// Runs f in a child process as uid 65534 (with a preferences folder of its
+// own); gives its exit status.
+int asNobody(const SharedFolder& shared, const std::function<bool()>& f) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(SharedFolder::kNobody) != 0 || ::setuid(SharedFolder::kNobody) != 0) ::_exit(2);
+    setenv("XDG_DATA_HOME", (shared.dir / "data").c_str(), 1);
+    ::_exit(f() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct PlantedLink {
+  const char* name;
+  const char* link;  // in the sticky folder
+  const char* to;    // relative to the test's folder
+  uid_t owner;       // of the link
+  bool asNobody;     // the writer runs as uid 65534, else as root
+  bool followed;
+};
+
+class SharedFolderLinks : public ::testing::TestWithParam<PlantedLink> {};
+
+TEST_P(SharedFolderLinks, AreFollowedOnlyWhenTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  const PlantedLink& c = GetParam();
+  SharedFolder shared;
+  const test::TempDir& dir = shared.dir;
+  const std::string link = dir / (std::string("sticky/") + c.link), to = dir / c.to;
+  ASSERT_EQ(::symlink(to.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+  if (c.asNobody) ::chmod((dir / "precious").c_str(), 0666);
+  const std::string before = fs::exists(to) ? test::readFile(to) : "";
+  std::string err;
+  const auto write = [&] { return writeFileAtomic(link, "planted", err); };
+  const bool ok = c.asNobody ? asNobody(shared, write) == 0 : write();
+  EXPECT_EQ(ok, c.followed) << err;
+  EXPECT_EQ(fs::is_symlink(link), true);
+  if (c.followed) {
+    EXPECT_EQ(test::readFile(to), "planted");
+  } else {
+    EXPECT_EQ(err, "cannot write " + link + ": link in a shared folder");
+    EXPECT_EQ(fs::exists(to) ? test::readFile(to) : "", before);
+    EXPECT_TRUE(fs::is_empty(dir / "rootonly"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WriteFileAtomic, SharedFolderLinks,
+    ::testing::Values(PlantedLink{"AnotherUsersLinkToAFile", "out.pdf", "precious", 65534, false, false},
+                      PlantedLink{"AnotherUsersLinkToANewName", "evil.conf", "rootonly/new", 65534, false, false},
+                      PlantedLink{"TheFolderOwnersLink", "mine.pdf", "precious", 0, false, true},
+                      PlantedLink{"TheWritersOwnLink", "own.pdf", "precious", 65534, true, true},
+                      PlantedLink{"RootsLinkWrittenByAnother", "roots.pdf", "precious", 0, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another user's file that anyone may write, in a sticky folder: the
+// folder refuses the rename, so the file is overwritten where it is, with
+// a journal, and stays the other user's.
+TEST(WriteFileAtomic, OverwritesAnotherUsersWritableFileInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as another user";
+  SharedFolder shared;
+  const test::TempDir& dir = shared.dir;
+  const std::string file = dir / "sticky/shared.vkmap";
+  test::writeFile(file, std::string(10000, 'o'));
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  const std::string fresh = test::randomBytes(20000, 5);
+  std::string err;
+  EXPECT_EQ(asNobody(shared, [&] { return writeFileAtomic(file, fresh, err); }), 0);
+  EXPECT_EQ(test::readFile(file), fresh);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  std::string left;
+  ASSERT_EQ(test::run("ls -A " + test::quote(dir / "sticky") + " " + test::quote(dir / "data/oskavel/velku-mapper/journal"),
+                      left),
+            0);
+  EXPECT_EQ(left, dir / "data/oskavel/velku-mapper/journal:\n\n" + dir / "sticky:\nshared.vkmap\n");
+}
+
+}  // namespace
+}  // namespace velku
+
+namespace velku {
+namespace {
+
+// A machine described by files laid out as /proc and /sys/fs/cgroup lay
+// them out: the process's groups, the memory it has, and group limits.
+struct MemoryCase {
+  const char* name;
+  std::string cgroups;                                        // /proc/self/cgroup
+  std::string meminfo;                                        // /proc/meminfo
+  std::vector<std::pair<std::string, std::string>> limits;  // files under the cgroup root
+  std::uint64_t budget;
+};
+
+class MemoryBudget : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MemoryBudget, IsTheLeastOfWhatIsAvailableAndEveryLimit) {
+  const MemoryCase& c = GetParam();
+  test::TempDir dir;
+  test::writeFile(dir / "cgroup", c.cgroups);
+  test::writeFile(dir / "meminfo", c.meminfo);
+  for (const auto& [file, value] : c.limits) test::writeFile(dir / ("sys" + file), value + "\n");
+  const MemorySources from{dir / "cgroup", dir / "meminfo", dir / "sys"};
+  EXPECT_EQ(memoryBudget(from), c.budget);
+}
+
+const std::string kEightGigabytes = "MemTotal: 16000000 kB\nMemFree: 100 kB\nMemAvailable: 8000000 kB\nSwapFree: 0 kB\n";
+constexpr std::uint64_t kEight = 8000000ull * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MemoryBudget,
+    ::testing::Values(
+        MemoryCase{"AvailableMemoryAndFreeSwapNotTotal",
+                   "0::/\n", "MemTotal: 64000000 kB\nMemAvailable: 1000 kB\nSwapTotal: 900 kB\nSwapFree: 500 kB\n",
+                   {}, 1500 * 1024},
+        MemoryCase{"VersionOneGroup", "12:memory:/user/app\n3:cpu:/user\n", kEightGigabytes,
+                   {{"/memory/user/app/memory.limit_in_bytes", "400000000"}}, 400000000},
+        MemoryCase{"VersionOneParentGroup", "7:cpuacct,memory:/user/app\n", kEightGigabytes,
+                   {{"/memory/user/app/memory.limit_in_bytes", "9223372036854771712"},
+                    {"/memory/user/memory.limit_in_bytes", "300000000"}},
+                   300000000},
+        MemoryCase{"VersionTwoGroup", "0::/session/app\n", kEightGigabytes,
+                   {{"/session/app/memory.max", "200000000"}}, 200000000},
+        MemoryCase{"VersionTwoParentGroup", "0::/session/app\n", kEightGigabytes,
+                   {{"/session/app/memory.max", "max"}, {"/session/memory.max", "100000000"}}, 100000000},
+        MemoryCase{"NoLimitAnywhere", "0::/session/app\n", kEightGigabytes,
+                   {{"/session/app/memory.max", "max"}}, kEight}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velku
