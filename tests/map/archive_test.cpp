@@ -97,8 +97,10 @@ TEST_F(Archive, WritesTheMapFirstThenEveryDocumentInStoreOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"map", "docs/paper.pdf", "docs/notes.txt", "docs/empty",
                                              "docs/notes.txt", "docs/orphan.bin"}));
   EXPECT_EQ(members[0].data, m.serialize());
+  // Read back, the second document of one name gets a name of its own.
   Map back;
   ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+  m.docs[3].name = "notes (2).txt";
   EXPECT_EQ(back.docs, m.docs);
 }
 
@@ -283,6 +285,92 @@ TEST_F(Archive, DamagedMembersLoadAsTheyAreAndAreReported) {
   damaged[7] = '#';
   EXPECT_EQ(paperOf(back).bytes.view(), damaged);
   EXPECT_EQ(back.doc("notes.txt")->bytes.view(), "Line\r\nline\n");
+
+  // Saved again, each keeps the CRC it was read with: the damage stays
+  // where every tool sees it, and the copy reports the same members.
+  EXPECT_EQ(paperOf(back).damagedCrc, zip::crc32(paper.data(), paper.size()));
+  EXPECT_EQ(back.doc("empty")->damagedCrc, std::nullopt);
+  back.title = "changed";
+  ASSERT_TRUE(back.save(at("b.vkmap"), err)) << err;
+  Map again;
+  ASSERT_TRUE(again.load(at("b.vkmap"), err, &report)) << err;
+  EXPECT_EQ(report.badCrc, (std::vector<std::string>{"docs/paper.pdf", "docs/notes.txt"}));
+  EXPECT_EQ(paperOf(again).bytes.view(), damaged);
+  EXPECT_NE(std::system(("unzip -tq '" + at("b.vkmap") + "' > /dev/null 2>&1").c_str()), 0);
+}
+
+// A document left in the file is checked at open and again when it is read:
+// a change in between is refused even where time stamps cannot show it
+// (here the same bytes are damaged from the start, so only the CRC found
+// at open can tell the damage that was there from a later change).
+TEST_F(Archive, ADocumentLeftInTheFileMustReadAsItWasAtOpen) {
+  Map m = sample();
+  std::string err;
+  ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+  const std::string paper(paperOf(m).bytes.view());
+  const std::size_t paperAt = fileBytes(at("a.vkmap")).find(paper);
+  overwriteInPlace(at("a.vkmap"), paperAt + 7, "#");
+  Map back;
+  ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+  overwriteInPlace(at("a.vkmap"), paperAt + 9, "%");
+  EXPECT_FALSE(paperOf(back).bytes.fetch(err));
+  EXPECT_EQ(err, "cannot read docs/paper.pdf from " + at("a.vkmap") + ": the file changed since it was opened");
+}
+
+// Member names that clean to one document name get numbers as attach gives
+// them, and every node keeps the document its map named; long names keep
+// their extension and whole characters.
+TEST_F(Archive, DocumentNamesAreUniqueAfterLoading) {
+  const std::string stem(115, 'x');
+  const std::string longA = stem + "\xC3\xA9" + "aaaaaaaa.pdf", longB = stem + "\xC3\xA9" + "bbbbbbbb.pdf";
+  const std::string text = "velku mapper 1\nnode 1\n  doc a:b.txt\n  doc .hidden\n  doc " + longA +
+                           "\nnode 2\n  doc a_b.txt\n  doc hidden\n  doc " + longB + "\n";
+  const std::string path =
+      pythonArchive({{"map", text}, {"docs/a:b.txt", "colon"}, {"docs/a_b.txt", "underscore"}, {"docs/.hidden", "dot"},
+                     {"docs/hidden", "plain"}, {"docs/" + longA, "A"}, {"docs/" + longB, "B"}});
+  Map m;
+  std::string err;
+  ASSERT_TRUE(m.load(path, err)) << err;
+  const std::string cut = stem + ".pdf";  // the é does not fit whole beside the extension
+  const std::string second = stem.substr(0, 112) + " (2).pdf";
+  std::vector<std::string> names;
+  for (const Doc& d : m.docs) names.push_back(d.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a_b.txt", "a_b (2).txt", "hidden", "hidden (2)", cut, second}));
+  EXPECT_EQ(m.find(1)->docs, (std::vector<std::string>{"a_b.txt", "hidden", cut}));
+  EXPECT_EQ(m.find(2)->docs, (std::vector<std::string>{"a_b (2).txt", "hidden (2)", second}));
+  EXPECT_EQ(m.doc("a_b (2).txt")->bytes.view(), "underscore");
+  EXPECT_EQ(m.doc(second)->bytes.view(), "B");
+
+  // Saved and read back, nothing changes.
+  ASSERT_TRUE(m.save(at("b.vkmap"), err)) << err;
+  Map back;
+  ASSERT_TRUE(back.load(at("b.vkmap"), err)) << err;
+  EXPECT_EQ(back.docs, m.docs);
+  test::expectSameMap(back, m);
+}
+
+// More than 65,535 documents: the archive Python writes (ZIP64 end record)
+// loads whole, and a save writes every document back.
+TEST_F(Archive, KeepsEveryOneOfMoreThan65535Documents) {
+  std::ofstream(at("make.py")) << "import sys, zipfile\n"
+                                  "n = 65600\n"
+                                  "text = 'velku mapper 1\\nnode 1\\n' + ''.join('  doc d%d\\n' % i for i in range(n))\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                  "    z.writestr('map', text)\n"
+                                  "    for i in range(n): z.writestr('docs/d%d' % i, str(i))\n";
+  ASSERT_EQ(std::system(("python3 '" + at("make.py") + "' '" + at("big.vkmap") + "'").c_str()), 0);
+  Map m;
+  std::string err;
+  ASSERT_TRUE(m.load(at("big.vkmap"), err)) << err;
+  ASSERT_EQ(m.docs.size(), 65600u);
+  EXPECT_EQ(m.find(1)->docs.size(), 65600u);
+  EXPECT_EQ(m.doc("d65599")->bytes.view(), "65599");
+  m.title = "saved";
+  ASSERT_TRUE(m.save(at("b.vkmap"), err)) << err;
+  Map back;
+  ASSERT_TRUE(back.load(at("b.vkmap"), err)) << err;
+  EXPECT_EQ(back.docs, m.docs);
+  EXPECT_EQ(std::system(("unzip -tq '" + at("b.vkmap") + "' > /dev/null").c_str()), 0);
 }
 
 TEST_F(Archive, ReadTextFileTellsWhetherItCouldRead) {
