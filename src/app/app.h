@@ -242,8 +242,10 @@ class App {
   void menuMotion(float px, float py); // the pointer moved while a menu is open
 
   // app_files.cpp
-  void doOpen(const std::string& file);
+  bool doOpen(const std::string& file);  // false when the map did not load
   bool doSave(const std::string& file);
+  void offerSaveWithout(const std::vector<std::string>& lost);  // after a save that could not read them
+  void saveWithout(const std::string& file);                    // drops unreadable documents, then saves
   bool confirmDiscard();
   void exportPdf(const std::string& file);  // prints the map; the result in the status line
 

@@ -44,7 +44,7 @@ const DialogKind kDialogs[] = {
     kind("open", false, kMapFilters),        kind("save", true, kMapFilters),
     kind("pdf", true, kPdfFilters),          kind("attach", false, kAnyFilters),
     kind("import", false, kOutlineFilters),  kind("outline", true, kOutlineFilters),
-    kind("extract", true, kAnyFilters),
+    kind("extract", true, kAnyFilters),      kind("savewithout", true, kMapFilters),
 };
 
 // Types the desktop runs rather than shows; compared without case.
@@ -167,6 +167,8 @@ void App::onFileChosen(const std::string& action, const std::string& file, NodeI
     if (confirmDiscard()) doOpen(file);
   } else if (action == "save") {
     (void)doSave(file);
+  } else if (action == "savewithout") {
+    saveWithout(file);
   } else if (action == "pdf") {
     exportPdf(file);
   } else if (action == "attach") {

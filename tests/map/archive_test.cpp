@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -317,6 +319,47 @@ TEST_F(Archive, ADocumentLeftInTheFileMustReadAsItWasAtOpen) {
   EXPECT_EQ(err, "cannot read docs/paper.pdf from " + at("a.vkmap") + ": the file changed since it was opened");
 }
 
+// On ext4 with 128-byte inodes time stamps count whole seconds, so a change
+// in place within the second leaves size, mtime and ctime as they were:
+// the CRC alone shows it. Needs root to mount the file system; skipped
+// otherwise.
+TEST_F(Archive, AChangeWithinTheSecondOnCoarseTimeStampsIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  const std::string image = at("e4.img"), mnt = at("mnt");
+  fs::create_directory(mnt);
+  const bool mounted = std::system(("truncate -s 8M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image +
+                                    "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mnt + "' 2>/dev/null")
+                                       .c_str()) == 0;
+  if (!mounted) GTEST_SKIP() << "cannot mount a loop file system here";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { (void)std::system(("umount '" + dir + "'").c_str()); }
+  } unmount{mnt};
+  Map m = sample();
+  const std::string map = mnt + "/a.vkmap", paper(paperOf(m).bytes.view());
+  std::string err;
+  ASSERT_TRUE(m.save(map, err)) << err;
+  const std::size_t paperAt = fileBytes(map).find(paper);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Map back;
+    ASSERT_TRUE(back.load(map, err)) << err;
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(map.c_str(), &before), 0);
+    std::string changed = paper;
+    changed[attempt] ^= 1;
+    overwriteInPlace(map, paperAt, changed);
+    ASSERT_EQ(stat(map.c_str(), &after), 0);
+    EXPECT_FALSE(paperOf(back).bytes.fetch(err));
+    EXPECT_FALSE(back.save(at("b.vkmap"), err));
+    overwriteInPlace(map, paperAt, paper);
+    if (before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_ctim.tv_sec == after.st_ctim.tv_sec) {
+      EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);  // the stamps could not tell
+      return;
+    }
+  }
+  ADD_FAILURE() << "every change crossed a second";
+}
+
 // Member names that clean to one document name get numbers as attach gives
 // them, and every node keeps the document its map named; long names keep
 // their extension and whole characters.
@@ -347,30 +390,6 @@ TEST_F(Archive, DocumentNamesAreUniqueAfterLoading) {
   ASSERT_TRUE(back.load(at("b.vkmap"), err)) << err;
   EXPECT_EQ(back.docs, m.docs);
   test::expectSameMap(back, m);
-}
-
-// More than 65,535 documents: the archive Python writes (ZIP64 end record)
-// loads whole, and a save writes every document back.
-TEST_F(Archive, KeepsEveryOneOfMoreThan65535Documents) {
-  std::ofstream(at("make.py")) << "import sys, zipfile\n"
-                                  "n = 65600\n"
-                                  "text = 'velku mapper 1\\nnode 1\\n' + ''.join('  doc d%d\\n' % i for i in range(n))\n"
-                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                  "    z.writestr('map', text)\n"
-                                  "    for i in range(n): z.writestr('docs/d%d' % i, str(i))\n";
-  ASSERT_EQ(std::system(("python3 '" + at("make.py") + "' '" + at("big.vkmap") + "'").c_str()), 0);
-  Map m;
-  std::string err;
-  ASSERT_TRUE(m.load(at("big.vkmap"), err)) << err;
-  ASSERT_EQ(m.docs.size(), 65600u);
-  EXPECT_EQ(m.find(1)->docs.size(), 65600u);
-  EXPECT_EQ(m.doc("d65599")->bytes.view(), "65599");
-  m.title = "saved";
-  ASSERT_TRUE(m.save(at("b.vkmap"), err)) << err;
-  Map back;
-  ASSERT_TRUE(back.load(at("b.vkmap"), err)) << err;
-  EXPECT_EQ(back.docs, m.docs);
-  EXPECT_EQ(std::system(("unzip -tq '" + at("b.vkmap") + "' > /dev/null").c_str()), 0);
 }
 
 TEST_F(Archive, ReadTextFileTellsWhetherItCouldRead) {

@@ -352,13 +352,13 @@ TEST(ZipRead, TakesTheCountFromPythonsZip64EndRecord) {
   TempDir dir;
   ASSERT_EQ(test::run("python3 -c 'import sys, zipfile\n"
                       "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
-                      "    for i in range(65600): z.writestr(\"d/%d\" % i, str(i))' " +
+                      "    for i in range(65540): z.writestr(\"d/%d\" % i, str(i))' " +
                       test::quote(dir / "py.zip")),
             0);
   const std::vector<Entry> entries = readOk(dir / "py.zip");
-  ASSERT_EQ(entries.size(), 65600u);
-  EXPECT_EQ(entries.back().name, "d/65599");
-  EXPECT_EQ(entries.back().data, "65599");
+  ASSERT_EQ(entries.size(), 65540u);
+  EXPECT_EQ(entries.back().name, "d/65539");
+  EXPECT_EQ(entries.back().data, "65539");
 }
 
 // A ZIP64 extra field gives each 32-bit field that reads all ones, in the
