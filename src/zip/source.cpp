@@ -36,6 +36,7 @@ class FileSource final : public Source {
     return true;
   }
   bool copy(std::uint64_t off, std::size_t n, std::string& out, std::string& err) override;
+  bool crcOf(std::uint64_t off, std::uint64_t n, std::uint32_t& crc, std::string& err);
   bool reads(std::uint64_t dev, std::uint64_t ino) const override {
     return opened_.st_dev == dev_t(dev) && opened_.st_ino == ino_t(ino);
   }
@@ -71,6 +72,21 @@ bool FileSource::copy(std::uint64_t off, std::size_t n, std::string& out, std::s
       err = "cannot read " + path_;
       return false;
     }
+  }
+  return true;
+}
+
+// One buffer, reused and never zeroed, small enough that the CRC reads
+// what pread just wrote from the cache: a streamed check then costs little
+// more than reading the file.
+bool FileSource::crcOf(std::uint64_t off, std::uint64_t n, std::uint32_t& crc, std::string& err) {
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
+  crc = 0;
+  for (std::uint64_t done = 0; done < n;) {
+    const std::size_t k = std::size_t(std::min<std::uint64_t>(kChunk, n - done));
+    if (!readAt(buffer.get(), k, off + done)) return fail(err, "cannot read " + path_);
+    crc = crc32Update(crc, buffer.get(), k);
+    done += k;
   }
   return true;
 }
@@ -176,6 +192,7 @@ void Deferred::settleFile(std::uint64_t dev, std::uint64_t ino) {
 }
 
 bool crcOf(Source& src, std::uint64_t off, std::uint64_t n, std::uint32_t& crc, std::string& err) {
+  if (auto* file = dynamic_cast<FileSource*>(&src)) return file->crcOf(off, n, crc, err);
   std::string scratch;
   std::string_view piece;
   crc = 0;
