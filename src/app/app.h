@@ -331,6 +331,8 @@ class App {
   // app_files.cpp
   bool doOpen(const std::string& file);  // false: the open map stays, the status says why
   bool doSave(const std::string& file);
+  void offerSaveWithout(const std::vector<std::string>& lost);  // after a save that could not read them
+  void saveWithout(const std::string& file);                    // drops unreadable documents, then saves
   // Asks "save", "discard changes" or "keep editing" when there are unsaved
   // changes; true when the caller may go on. When "save" needs the save
   // dialog, false, and the command then runs once that save succeeds.

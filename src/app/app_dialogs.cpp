@@ -49,7 +49,7 @@ const DialogKind kDialogs[] = {
     kind("open", false, kMapFilters),        kind("save", true, kMapFilters, ".vkmap"),
     kind("pdf", true, kPdfFilters, ".pdf"),  kind("attach", false, kAnyFilters),
     kind("import", false, kImportFilters),  kind("outline", true, kOutlineFilters, ".md"),
-    kind("extract", true, kAnyFilters),
+    kind("extract", true, kAnyFilters),      kind("savewithout", true, kMapFilters, ".vkmap"),
 };
 
 const DialogKind* dialogKind(std::string_view action) {
@@ -175,6 +175,8 @@ void App::onFileChosen(const std::string& action, const std::string& file, NodeI
     if (confirmDiscard("e " + file)) doOpen(file);
   } else if (action == "save") {
     (void)doSave(file);
+  } else if (action == "savewithout") {
+    saveWithout(file);
   } else if (action == "pdf") {
     exportPdf(file);
   } else if (action == "attach") {

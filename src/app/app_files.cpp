@@ -72,6 +72,31 @@ bool viewShowsTheMap(App& app) {
   return shown * 4 >= (vr - vl) * (vb - vt) || shown * 4 >= (r - l) * (b - t);
 }
 
+// What the status line says of documents that did not match their CRC at
+// open: they are kept as they are, and a save keeps their CRC.
+std::string damageNote(const Map& map) {
+  const auto n = std::count_if(map.docs.begin(), map.docs.end(), [](const Doc& d) { return d.damagedCrc.has_value(); });
+  if (n == 0) return {};
+  return n == 1 ? "1 document does not match its checksum" : std::to_string(n) + " documents do not match their checksum";
+}
+
+// The documents whose bytes can no longer be had: still in a map file that
+// changed behind the program's back since it was opened.
+std::vector<std::string> unreadableDocs(const Map& map) {
+  std::vector<std::string> names;
+  std::string ignored;
+  for (const Doc& d : map.docs)
+    if (!d.bytes.fetch(ignored)) names.push_back(d.name);
+  return names;
+}
+
+std::string listOf(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size() && i < 5; ++i) out += (i ? ", " : "") + names[i];
+  if (names.size() > 5) out += " and " + std::to_string(names.size() - 5) + " more";
+  return out;
+}
+
 }  // namespace
 
 bool App::readMap(const std::string& file, Map& loaded) {
@@ -109,6 +134,10 @@ bool App::adoptMap(Map&& loaded, const std::string& file, const std::string& bef
     if (!viewShowsTheMap(*this)) fitAll();
   }
   map.dirty = false;
+  if (const std::string damage = damageNote(map); !damage.empty()) {
+    setFlash(before + damage);
+    return true;
+  }
   if (growth > 4) {
     setFlash(before + baseName(file) + " was laid out without fonts -- ctrl T to tidy");
     return true;
@@ -148,6 +177,7 @@ bool App::doSave(const std::string& file) {
   FileLock lock;
   if (!lock.lock(file, err) || !map.save(file, err)) {
     setFlash(err);
+    if (const auto lost = unreadableDocs(map); !lost.empty()) offerSaveWithout(lost);
     return false;
   }
   removeRecovery();
@@ -156,6 +186,31 @@ bool App::doSave(const std::string& file) {
   diskToldOf = diskStamp;
   setFlash("saved " + baseName(file));
   return true;
+}
+
+// A save that cannot read some documents never leaves the user stuck: it
+// names them and offers to save the rest of the map to another file.
+void App::offerSaveWithout(const std::vector<std::string>& lost) {
+  const std::string names = listOf(lost);
+  setFlash("cannot read " + names + " -- the map file changed since it was opened");
+  const std::string question = "These documents cannot be read any more: " + names +
+                               ". The map file changed since it was opened.\n\nSave the map without them to "
+                               "another file?";
+  if (askToGoOn(question, "keep editing", "save without them")) askForFile("savewithout");
+}
+
+void App::saveWithout(const std::string& file) {
+  if (!path.empty() && sameFile(file, path))
+    return setFlash("choose another file: " + baseName(path) + " changed since it was opened");
+  const auto lost = unreadableDocs(map);
+  settleStep();
+  beginStep(true);
+  for (const std::string& name : lost) {
+    std::erase_if(map.docs, [&](const Doc& d) { return d.name == name; });
+    for (Node& n : map.nodes) std::erase(n.docs, name);
+  }
+  endStep("drop unreadable documents", true);
+  if (doSave(file) && !lost.empty()) setFlash("saved " + baseName(file) + " without " + listOf(lost));
 }
 
 // Three answers where the question used to have two: "save" keeps the work

@@ -43,7 +43,9 @@ bool makeFolder(const std::string& dir) {
 int outlineMode(const std::string& mapPath) {
   Map map;
   std::string err;
-  if (!map.load(mapPath, err)) return failWith(err);
+  // The outline needs the text and no document: none is read.
+  if (!map.load(mapPath, err, nullptr, LoadOptions{.checkDocs = false, .keepDocsInFile = true}))
+    return failWith(err);
   std::string outline = map.exportOutline();
   std::fwrite(outline.data(), 1, outline.size(), stdout);
   return 0;
@@ -53,7 +55,10 @@ int checkMode(const std::string& mapPath) {
   Map map;
   std::string err;
   LoadReport report;
-  if (!map.load(mapPath, err, &report)) return failWith(err);
+  // Every document stays in the file and is read once, in pieces, for its
+  // CRC: memory holds the map's text, whatever the documents' size.
+  if (!map.load(mapPath, err, &report, LoadOptions{.checkDocs = true, .keepDocsInFile = true}))
+    return failWith(err);
   std::printf("ok  %zu nodes, %zu links, %zu docs, %llu bytes of them\n", map.nodes.size(), map.edges.size(),
               map.docs.size(), static_cast<unsigned long long>(map.docBytes()));
   for (const std::string& member : report.badCrc) warn("warning: " + member + " does not match its CRC");
@@ -79,6 +84,13 @@ int extractMode(const std::string& mapPath, const std::optional<std::string>& di
     failWith(message);
   });
   std::printf("%d documents written to %s\n", written, dir->c_str());
+  // Damaged documents are written as they are, and named, so that nobody
+  // takes them for good copies.
+  for (const Doc& d : map.docs)
+    if (d.damagedCrc) {
+      warn("docs/" + d.name + " does not match its CRC");
+      failed = true;
+    }
   return failed ? 1 : 0;
 }
 

@@ -162,6 +162,8 @@ int shotMode(App& app, const WindowOptions& o) {
   if (!o.mapPath.empty() && sameFile(o.shotPath, o.mapPath)) return fail(app, mapRefusal(o.mapPath));
   std::string err;
   if (!app.initFonts(err)) return fail(app, err);
+  // A map that does not load gives no picture: an empty canvas in its place
+  // would pass for the map.
   if (!o.mapPath.empty() && !app.doOpen(o.mapPath)) return fail(app, app.flash);
   if (!o.script.empty()) runScript(app, o.script);
   int fw = std::max(200, o.frameW), fh = std::max(200, o.frameH);

@@ -17,15 +17,6 @@ bool hasDoc(const std::vector<Doc>& docs, const std::string& name) {
   return std::any_of(docs.begin(), docs.end(), [&](const Doc& d) { return d.name == name; });
 }
 
-// Longest prefix of s of at most max bytes that does not end inside a
-// UTF-8 character.
-std::string utf8Prefix(const std::string& s, std::size_t max) {
-  if (s.size() <= max) return s;
-  std::size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
 // "stem (n).ext", shortened so the name stays within the 120 bytes the
 // loader keeps: a longer name would come back from a save and load cut,
 // equal to another document's name.
@@ -39,6 +30,16 @@ std::string numberedName(const std::string& stem, const std::string& ext, unsign
 
 }  // namespace
 
+std::string uniqueDocName(const std::string& safe, const std::function<bool(const std::string&)>& taken) {
+  if (!taken(safe)) return safe;
+  const std::size_t dot = safe.rfind('.');
+  const std::string stem = dot == std::string::npos ? safe : safe.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : safe.substr(dot);
+  unsigned number = 2;
+  while (taken(numberedName(stem, ext, number))) ++number;
+  return numberedName(stem, ext, number);
+}
+
 void Map::erase(NodeId id) {
   std::size_t i = indexOf(id);
   if (i == noPosition) return;
@@ -46,6 +47,7 @@ void Map::erase(NodeId id) {
   nodes.erase(nodes.begin() + std::ptrdiff_t(i));
   std::erase_if(edges, [&](const Edge& e) { return e.from == id || e.to == id; });
   reindex();
+  settleNext();
   dirty = true;
 }
 
@@ -78,6 +80,7 @@ void Map::eraseAll(const std::vector<NodeId>& ids) {
   nodes.resize(kept);
   std::erase_if(edges, [&](const Edge& e) { return goneIds.contains(e.from) || goneIds.contains(e.to); });
   reindex();
+  settleNext();
   dirty = true;
 }
 
@@ -100,23 +103,15 @@ void Map::lower(NodeId id) {
 void Map::reinsert(const Node& node, std::uint64_t position) {
   std::size_t at = position < nodes.size() ? std::size_t(position) : nodes.size();
   nodes.insert(nodes.begin() + std::ptrdiff_t(at), node);
-  if (node.id >= next && node.id + 1 != 0) next = node.id + 1;
   reindex();
+  settleNext();
   dirty = true;
 }
 
 std::string Map::attach(NodeId id, const std::string& fileName, std::string bytes) {
   Node* n = find(id);
   if (!n) return {};
-  std::string name = safeName(fileName);
-  if (hasDoc(docs, name)) {
-    std::size_t dot = name.rfind('.');
-    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    unsigned number = 2;
-    while (hasDoc(docs, numberedName(stem, ext, number))) ++number;
-    name = numberedName(stem, ext, number);
-  }
+  std::string name = uniqueDocName(safeName(fileName), [&](const std::string& s) { return hasDoc(docs, s); });
   docs.push_back(Doc{name, std::move(bytes)});
   n->docs.push_back(name);
   dirty = true;

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -22,6 +24,8 @@
 namespace velku {
 
 using NodeId = std::uint32_t;
+// The largest id a node can have.
+inline constexpr NodeId kLastId = 0xFFFFFFFFu;
 
 // [model] ------------------------------------------------------------------
 
@@ -108,8 +112,12 @@ class SharedBytes {
 };
 
 struct Doc {
-  std::string name;   // safe name, unique in the store when made by attach
+  std::string name;   // safe name, unique in the store
   SharedBytes bytes;  // raw content
+  // Set for a document loaded with bytes that do not match the CRC its
+  // archive records: that CRC, which a save records again, so the damage
+  // stays visible to every tool instead of being sealed under a fresh CRC.
+  std::optional<std::uint32_t> damagedCrc = std::nullopt;
   bool operator==(const Doc&) const = default;
 };
 
@@ -143,11 +151,22 @@ struct LoadReport {
   std::vector<std::string> badCrc;  // members whose data does not match the CRC the archive records
 };
 
+// How much of the documents a load reads.
+struct LoadOptions {
+  // Every document's CRC is checked (one that stays in the file is read
+  // once, in pieces, for it); the damaged ones get their damagedCrc. Off,
+  // the load reads no document at all and knows nothing of their damage.
+  bool checkDocs = true;
+  // Every stored document stays in the file until it is needed, however
+  // small: memory then holds the map's text and not its documents.
+  bool keepDocsInFile = false;
+};
+
 struct Map {
   float viewX = 0, viewY = 0;  // view stored with the map; the model only keeps it
   float zoom = 1;
   bool dirty = false;          // changed since loaded, parsed or saved
-  NodeId next = 1;             // the id the next `add` tries first
+  NodeId next = 1;             // the id the next `add` hands out (see nextId)
   std::vector<Node> nodes;     // drawing order: last is on top
   std::vector<Edge> edges;     // in the order made or read
   std::vector<Doc> docs;       // the document store
@@ -162,6 +181,10 @@ struct Map {
   Node* find(NodeId id);
   void reindex();
   void clear();
+  // The id `next` holds by the one rule for it (model.cpp); settleNext sets
+  // it so after a change that may have moved it.
+  NodeId nextId() const;
+  void settleNext();
   NodeId add(float x, float y, std::string title, float width);
   bool connect(NodeId from, NodeId to, std::string label);
   bool disconnect(NodeId from, NodeId to);
@@ -200,8 +223,12 @@ struct Map {
 
   // [files]
   std::string serialize() const;
-  [[nodiscard]] bool parse(std::string_view text, std::string& err);
-  [[nodiscard]] bool load(const std::string& path, std::string& err, LoadReport* report = nullptr);
+  // docNames, when given, maps a document name as nodes list it to the
+  // store's name for it; names it does not hold go through safeName.
+  [[nodiscard]] bool parse(std::string_view text, std::string& err,
+                           const std::unordered_map<std::string, std::string>* docNames = nullptr);
+  [[nodiscard]] bool load(const std::string& path, std::string& err, LoadReport* report = nullptr,
+                          const LoadOptions& options = LoadOptions{});
   [[nodiscard]] bool save(const std::string& path, std::string& err);
   std::string exportOutline() const;
   [[nodiscard]] bool importOutline(const std::string& text, std::string& err);
@@ -214,8 +241,17 @@ struct Map {
 std::string readTextFile(const std::string& path, bool& ok);
 
 // Turns a file name into a document name: no control or reserved
-// characters, no leading full stops, at most 120 bytes.
+// characters, no leading full stops, at most 120 bytes, cut so that the
+// extension stays and no UTF-8 character is split.
 std::string safeName(const std::string& name);
+
+// The longest prefix of s of at most max bytes that does not end inside a
+// UTF-8 character.
+std::string utf8Prefix(const std::string& s, std::size_t max);
+
+// A safe name that taken does not hold: the name itself, or "stem (n).ext"
+// with the lowest n from 2 on that is free.
+std::string uniqueDocName(const std::string& safe, const std::function<bool(const std::string&)>& taken);
 
 std::ostream& operator<<(std::ostream& os, const Node& n);
 std::ostream& operator<<(std::ostream& os, const Edge& e);

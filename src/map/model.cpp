@@ -115,13 +115,30 @@ void Map::reindex() {
 
 void Map::clear() { *this = Map{}; }
 
-// The next id is normally `next` itself; it is skipped only when a node
-// already has it or when the counter has run out at the top of the range,
-// so a map never gets a second node with the same id or a node 0.
+// One rule gives the id a new node gets, and so what `next` holds after
+// every change and what the text form records: `next` itself while it is
+// above every node's id; else the id after the largest; and when that
+// would pass the top of the range, the lowest free id. The reader and the
+// writer follow it too, so a map reads back with the `next` it was written
+// with.
+NodeId Map::nextId() const {
+  NodeId largest = 0;
+  for (const Node& n : nodes) largest = std::max(largest, n.id);
+  if (next != 0 && next > largest) return next;
+  if (largest != kLastId) return largest + 1;
+  NodeId id = 1;
+  while (index.count(id)) ++id;
+  return id;
+}
+
+void Map::settleNext() { next = nextId(); }
+
 NodeId Map::add(float x, float y, std::string title, float width) {
-  NodeId id = next;
-  while (id == 0 || index.count(id)) ++id;
-  next = id + 1 == 0 ? id : id + 1;
+  if (next == 0 || index.count(next)) settleNext();
+  const NodeId id = next;
+  // Above every id, or the lowest free one: either way the id after it is
+  // the next by the rule when it is free.
+  if (id != kLastId && !index.count(id + 1)) next = id + 1;
   Node n;
   n.id = id;
   n.x = x;
@@ -131,6 +148,7 @@ NodeId Map::add(float x, float y, std::string title, float width) {
   n.title = std::move(title);
   nodes.push_back(std::move(n));
   index[id] = nodes.size() - 1;
+  if (next == id) settleNext();
   dirty = true;
   return id;
 }

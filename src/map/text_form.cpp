@@ -43,6 +43,7 @@ std::uint32_t readId(std::string_view text, std::size_t& pos) {
 }
 
 std::string safeName(const std::string& name) {
+  constexpr std::size_t kLimit = 120;
   std::string out;
   out.reserve(name.size());
   for (char c : name) {
@@ -51,8 +52,18 @@ std::string safeName(const std::string& name) {
   }
   out.erase(0, out.find_first_not_of('.'));
   if (out.empty()) return "document";
-  if (out.size() > 120) out.resize(120);
-  return out;
+  if (out.size() <= kLimit) return out;
+  // The extension says what the document is: the stem gives way for it.
+  const std::size_t dot = out.rfind('.');
+  const std::size_t ext = dot != std::string::npos && dot > 0 && out.size() - dot <= kLimit / 2 ? out.size() - dot : 0;
+  return utf8Prefix(out.substr(0, out.size() - ext), kLimit - ext) + out.substr(out.size() - ext);
+}
+
+std::string utf8Prefix(const std::string& s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
 }
 
 namespace {
@@ -247,7 +258,9 @@ bool readAccent(const std::string& name, Accent& accent) {
   return false;
 }
 
-void readNodeKey(Node& n, std::string_view line) {
+using DocNames = std::unordered_map<std::string, std::string>;
+
+void readNodeKey(Node& n, std::string_view line, const DocNames* docNames) {
   std::string v;
   if (field(line, "at", v)) {
     FloatReader(v) >> n.x >> n.y;
@@ -267,7 +280,8 @@ void readNodeKey(Node& n, std::string_view line) {
   } else if (valueField(line, "link", v)) {
     n.link = std::move(v);
   } else if (field(line, "doc", v)) {
-    n.docs.push_back(safeName(v));
+    const auto known = docNames ? docNames->find(v) : DocNames::const_iterator();
+    n.docs.push_back(docNames && known != docNames->end() ? known->second : safeName(v));
   }
 }
 
@@ -287,7 +301,7 @@ std::string Map::serialize() const {
   out.reserve(64 + nodes.size() * 96 + edges.size() * 24);
   if (!title.empty()) putValue(out, "", "title", title, titleNeedsEscape(title));
   out += "view " + fmtF(viewX) + " " + fmtF(viewY) + " " + fmtF(zoom) + "\n";
-  out += "next " + std::to_string(next) + "\n";
+  out += "next " + std::to_string(nextId()) + "\n";
   for (const Node& n : nodes) putNode(out, n);
   for (const Edge& e : edges) putEdge(out, e);
   return out;
@@ -295,7 +309,7 @@ std::string Map::serialize() const {
 
 // [reader] -------------------------------------------------------------------
 
-bool Map::parse(std::string_view text, std::string& err) {
+bool Map::parse(std::string_view text, std::string& err, const DocNames* docNames) {
   nodes.clear();
   edges.clear();
   index.clear();
@@ -306,7 +320,6 @@ bool Map::parse(std::string_view text, std::string& err) {
   if (!lines.next(header) || !header.starts_with("velku mapper ")) return fail(err, "not a velku map");
 
   enum class Current { None, Node, Edge } current = Current::None;
-  NodeId largest = 0;
   std::string v;
   for (std::string_view raw; lines.next(raw);) {
     if (raw.empty()) continue;
@@ -314,7 +327,7 @@ bool Map::parse(std::string_view text, std::string& err) {
     std::string_view line = topLevel ? trim(raw) : raw.substr(std::min(raw.find_first_not_of(" \t"), raw.size()));
     if (line.empty() || line[0] == '#') continue;
     if (!topLevel) {
-      if (current == Current::Node) readNodeKey(nodes.back(), line);
+      if (current == Current::Node) readNodeKey(nodes.back(), line, docNames);
       else if (current == Current::Edge) readEdgeKey(edges.back(), line);
       continue;
     }
@@ -326,7 +339,6 @@ bool Map::parse(std::string_view text, std::string& err) {
       Node n;
       n.id = id;
       nodes.push_back(std::move(n));
-      largest = std::max(largest, id);
       current = Current::Node;
     } else if (field(line, "edge", v)) {
       std::size_t pos = 0;
@@ -347,9 +359,7 @@ bool Map::parse(std::string_view text, std::string& err) {
   }
   reindex();
   std::erase_if(edges, [&](const Edge& e) { return !index.count(e.from) || !index.count(e.to); });
-  // An id at the very top of the range leaves no room above it; `add` then
-  // looks for a free id instead.
-  if (largest >= next && largest != 0xFFFFFFFFu) next = largest + 1;
+  settleNext();
   dirty = false;
   return true;
 }

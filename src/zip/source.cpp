@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "zip/fail.h"
 #include "zip/zip.h"
 
 namespace velku::zip {
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kChunk = std::size_t(256) << 10;  // fits the cache between zeroing and overwriting
+constexpr std::size_t kPiece = std::size_t(1) << 20;    // what a streamed CRC reads at a time
 
 class FileSource final : public Source {
  public:
@@ -34,7 +36,7 @@ class FileSource final : public Source {
     return true;
   }
   bool copy(std::uint64_t off, std::size_t n, std::string& out, std::string& err) override;
-  bool changed() const override;
+  bool crcOf(std::uint64_t off, std::uint64_t n, std::uint32_t& crc, std::string& err);
   bool reads(std::uint64_t dev, std::uint64_t ino) const override {
     return opened_.st_dev == dev_t(dev) && opened_.st_ino == ino_t(ino);
   }
@@ -47,17 +49,6 @@ class FileSource final : public Source {
   struct stat opened_;
   std::string path_;
 };
-
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Every write through any name of the file, or a cut, moves its change time.
-bool FileSource::changed() const {
-  struct stat now {};
-  return ::fstat(fd_, &now) != 0 || now.st_size != opened_.st_size || !sameTime(now.st_mtim, opened_.st_mtim) ||
-         !sameTime(now.st_ctim, opened_.st_ctim);
-}
 
 bool FileSource::readAt(char* to, std::size_t n, std::uint64_t off) {
   while (n > 0) {
@@ -85,6 +76,21 @@ bool FileSource::copy(std::uint64_t off, std::size_t n, std::string& out, std::s
   return true;
 }
 
+// One buffer, reused and never zeroed, small enough that the CRC reads
+// what pread just wrote from the cache: a streamed check then costs little
+// more than reading the file.
+bool FileSource::crcOf(std::uint64_t off, std::uint64_t n, std::uint32_t& crc, std::string& err) {
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
+  crc = 0;
+  for (std::uint64_t done = 0; done < n;) {
+    const std::size_t k = std::size_t(std::min<std::uint64_t>(kChunk, n - done));
+    if (!readAt(buffer.get(), k, off + done)) return fail(err, "cannot read " + path_);
+    crc = crc32Update(crc, buffer.get(), k);
+    done += k;
+  }
+  return true;
+}
+
 // The deferred members still to be read, so that a file about to be written
 // in place can have them read first.
 struct Waiting {
@@ -102,7 +108,13 @@ Waiting& waiting() {
 
 Deferred::Deferred(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n, std::uint32_t crc, std::string name,
                    std::string label)
-    : off_(off), size_(n), crc_(crc), name_(std::move(name)), label_(std::move(label)), src_(std::move(src)) {}
+    : off_(off),
+      size_(n),
+      crc_(crc),
+      name_(std::move(name)),
+      label_(std::move(label)),
+      src_(std::move(src)),
+      expect_(crc) {}
 
 std::shared_ptr<const Deferred> Deferred::make(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n,
                                                std::uint32_t crc, std::string name, std::string label) {
@@ -117,20 +129,41 @@ std::shared_ptr<const Deferred> Deferred::make(std::shared_ptr<Source> src, std:
   return d;
 }
 
-// Bytes that fail their CRC are taken only while the file is as it was
-// opened: then they are what the archive held from the start (a damaged
-// member loads as it is, as the reader always did). After a change behind
-// the program's back they may be anything.
 void Deferred::settle() const {
   if (done_) return;
   done_ = true;
   if (!src_->copy(off_, size_, bytes_, error_)) {
     error_ = "cannot read " + name_ + " from " + label_;
-  } else if (crc32(bytes_.data(), bytes_.size()) != crc_ && src_->changed()) {
+  } else if (crc32(bytes_.data(), bytes_.size()) != expect_) {
     bytes_ = std::string();
     error_ = "cannot read " + name_ + " from " + label_ + ": the file changed since it was opened";
   }
   src_.reset();
+}
+
+bool Deferred::take(std::string_view& out, std::uint32_t& actual, std::string& err) const {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  if (!done_) {
+    done_ = true;
+    if (!src_->copy(off_, size_, bytes_, error_)) error_ = "cannot read " + name_ + " from " + label_;
+    src_.reset();
+  }
+  if (!error_.empty()) return fail(err, error_);
+  out = bytes_;
+  actual = expect_ = crc32(bytes_.data(), bytes_.size());
+  return true;
+}
+
+bool Deferred::checkCrc(std::uint32_t& actual, std::string& err) const {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  if (done_) {
+    if (!error_.empty()) return fail(err, error_);
+    actual = crc32(bytes_.data(), bytes_.size());
+    return true;
+  }
+  if (!crcOf(*src_, off_, size_, actual, err)) return fail(err, "cannot read " + name_ + " from " + label_);
+  expect_ = actual;
+  return true;
 }
 
 bool Deferred::fetch(std::string_view& out, std::string& err) const {
@@ -156,6 +189,20 @@ void Deferred::settleFile(std::uint64_t dev, std::uint64_t ino) {
     const std::lock_guard<std::mutex> hold(d->mutex_);
     if (!d->done_ && d->src_->reads(dev, ino)) d->settle();
   }
+}
+
+bool crcOf(Source& src, std::uint64_t off, std::uint64_t n, std::uint32_t& crc, std::string& err) {
+  if (auto* file = dynamic_cast<FileSource*>(&src)) return file->crcOf(off, n, crc, err);
+  std::string scratch;
+  std::string_view piece;
+  crc = 0;
+  for (std::uint64_t done = 0; done < n;) {
+    const std::size_t k = std::size_t(std::min<std::uint64_t>(kPiece, n - done));
+    if (!src.view(off + done, k, scratch, piece, err)) return false;
+    crc = crc32Update(crc, piece.data(), piece.size());
+    done += k;
+  }
+  return true;
 }
 
 bool MemorySource::view(std::uint64_t off, std::size_t n, std::string&, std::string_view& out, std::string&) {

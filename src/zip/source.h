@@ -22,9 +22,6 @@ class Source {
                                   std::string& err) = 0;
   // Replaces out with the n bytes at off.
   [[nodiscard]] virtual bool copy(std::uint64_t off, std::size_t n, std::string& out, std::string& err) = 0;
-  // Whether the bytes may differ from what they were when the source was
-  // opened (a file written in place since).
-  virtual bool changed() const { return false; }
   // Whether the source reads the file with this device and inode number.
   virtual bool reads(std::uint64_t /*dev*/, std::uint64_t /*ino*/) const { return false; }
 };
@@ -43,18 +40,30 @@ class MemorySource final : public Source {
 // The bytes of a stored member left in the archive file until they are
 // first asked for, so that opening a map with large documents reads only
 // its text. The file stays open until the bytes are read (a file replaced
-// by rename meanwhile is still read as it was). A file written in place
-// since is read only if the member still has the CRC the archive records;
-// otherwise the bytes are refused, never taken.
+// by rename meanwhile is still read as it was). The bytes are taken only if
+// they have the CRC they are expected to have: the one the archive records,
+// or the one checkCrc found when the member was damaged from the start.
+// Anything else means the file changed behind the program's back (time
+// stamps cannot tell: on many file systems they count whole seconds), and
+// the bytes are refused, never taken.
 class Deferred {
  public:
   // The n bytes at off of src, the member name in an archive named label.
   static std::shared_ptr<const Deferred> make(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n,
                                               std::uint32_t crc, std::string name, std::string label);
   std::size_t size() const { return size_; }
+  // The CRC the archive records for the member.
+  std::uint32_t recordedCrc() const { return crc_; }
+  // Reads the member once in pieces of a fixed size, keeping none of them,
+  // and sets actual to its CRC; later reads must give bytes with that CRC.
+  // False, with the reason in err, when the file cannot be read.
+  [[nodiscard]] bool checkCrc(std::uint32_t& actual, std::string& err) const;
   // The bytes, read at the first call; later calls give the same view, or
   // the same error.
   [[nodiscard]] bool fetch(std::string_view& out, std::string& err) const;
+  // fetch for a read that opens the member: whatever the bytes are, they
+  // are taken, and actual is set to their CRC.
+  [[nodiscard]] bool take(std::string_view& out, std::uint32_t& actual, std::string& err) const;
 
   // Reads now every deferred member of the file with this device and inode
   // number, before the file is overwritten in place.
@@ -73,8 +82,13 @@ class Deferred {
   mutable std::mutex mutex_;
   mutable std::shared_ptr<Source> src_;  // dropped once read
   mutable std::string bytes_, error_;
+  mutable std::uint32_t expect_;  // the CRC the bytes must have
   mutable bool done_ = false;
 };
+
+// The CRC-32 of the n bytes at off, read in pieces of a fixed size so that
+// memory stays the same whatever n is.
+[[nodiscard]] bool crcOf(Source& src, std::uint64_t off, std::uint64_t n, std::uint32_t& crc, std::string& err);
 
 // Opens a regular file for reading; null, with "cannot read " and the path
 // in err, when it cannot be opened or is not a regular file. A read that

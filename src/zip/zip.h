@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ struct Entry {
 struct MemberRef {
   std::string_view name;
   std::string_view data;
+  // The CRC to record instead of the data's own: a damaged member is
+  // written with the CRC it was read with, so the damage stays visible.
+  std::optional<std::uint32_t> crc = std::nullopt;
 };
 
 // Whether the member's data has the CRC the archive records for it (a
@@ -63,9 +67,10 @@ struct MemberRef {
 [[nodiscard]] bool write(const std::string& path, const std::vector<Entry>& entries, std::string& err);
 [[nodiscard]] bool write(const std::string& path, const std::vector<MemberRef>& members, std::string& err);
 
-// Builds the archive bytes that write puts in the file. Fails, naming path,
-// when the entries do not fit the format (a member of 4 GiB or more, an
-// offset past 32 bits, more than 65535 members).
+// Builds the archive bytes that write puts in the file. More than 65,535
+// members, or a size or offset of 4 GiB or more, are written as ZIP64;
+// archives that need none of it have no ZIP64 record or field. Fails,
+// naming path, for a member name longer than 65,535 bytes.
 [[nodiscard]] bool build(const std::string& path, const std::vector<Entry>& entries, std::string& archive,
                          std::string& err);
 

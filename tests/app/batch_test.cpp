@@ -232,7 +232,9 @@ with zipfile.ZipFile(d + "/hostile.vkmap", "w") as z:
       EXPECT_TRUE(p == path("hostile.vkmap") || p == path("make.py") || p == path("out")) << "written outside: " << p;
     }
   }
-  EXPECT_EQ(inside, 6u);  // "..", "." and "..." are all stored as "document"
+  // "..", "." and "..." all clean to "document": each gets a name of its own.
+  EXPECT_EQ(inside, 8u);
+  EXPECT_EQ(readFile(path("out/document (3)")), "docs/...");
   EXPECT_EQ(readFile(path("out/ok.txt")), "docs/ok.txt");
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -97,8 +99,10 @@ TEST_F(Archive, WritesTheMapFirstThenEveryDocumentInStoreOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"map", "docs/paper.pdf", "docs/notes.txt", "docs/empty",
                                              "docs/notes.txt", "docs/orphan.bin"}));
   EXPECT_EQ(members[0].data, m.serialize());
+  // Read back, the second document of one name gets a name of its own.
   Map back;
   ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+  m.docs[3].name = "notes (2).txt";
   EXPECT_EQ(back.docs, m.docs);
 }
 
@@ -283,6 +287,109 @@ TEST_F(Archive, DamagedMembersLoadAsTheyAreAndAreReported) {
   damaged[7] = '#';
   EXPECT_EQ(paperOf(back).bytes.view(), damaged);
   EXPECT_EQ(back.doc("notes.txt")->bytes.view(), "Line\r\nline\n");
+
+  // Saved again, each keeps the CRC it was read with: the damage stays
+  // where every tool sees it, and the copy reports the same members.
+  EXPECT_EQ(paperOf(back).damagedCrc, zip::crc32(paper.data(), paper.size()));
+  EXPECT_EQ(back.doc("empty")->damagedCrc, std::nullopt);
+  back.title = "changed";
+  ASSERT_TRUE(back.save(at("b.vkmap"), err)) << err;
+  Map again;
+  ASSERT_TRUE(again.load(at("b.vkmap"), err, &report)) << err;
+  EXPECT_EQ(report.badCrc, (std::vector<std::string>{"docs/paper.pdf", "docs/notes.txt"}));
+  EXPECT_EQ(paperOf(again).bytes.view(), damaged);
+  EXPECT_NE(std::system(("unzip -tq '" + at("b.vkmap") + "' > /dev/null 2>&1").c_str()), 0);
+}
+
+// A document left in the file is checked at open and again when it is read:
+// a change in between is refused even where time stamps cannot show it
+// (here the same bytes are damaged from the start, so only the CRC found
+// at open can tell the damage that was there from a later change).
+TEST_F(Archive, ADocumentLeftInTheFileMustReadAsItWasAtOpen) {
+  Map m = sample();
+  std::string err;
+  ASSERT_TRUE(m.save(at("a.vkmap"), err)) << err;
+  const std::string paper(paperOf(m).bytes.view());
+  const std::size_t paperAt = fileBytes(at("a.vkmap")).find(paper);
+  overwriteInPlace(at("a.vkmap"), paperAt + 7, "#");
+  Map back;
+  ASSERT_TRUE(back.load(at("a.vkmap"), err)) << err;
+  overwriteInPlace(at("a.vkmap"), paperAt + 9, "%");
+  EXPECT_FALSE(paperOf(back).bytes.fetch(err));
+  EXPECT_EQ(err, "cannot read docs/paper.pdf from " + at("a.vkmap") + ": the file changed since it was opened");
+}
+
+// On ext4 with 128-byte inodes time stamps count whole seconds, so a change
+// in place within the second leaves size, mtime and ctime as they were:
+// the CRC alone shows it. Needs root to mount the file system; skipped
+// otherwise.
+TEST_F(Archive, AChangeWithinTheSecondOnCoarseTimeStampsIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  const std::string image = at("e4.img"), mnt = at("mnt");
+  fs::create_directory(mnt);
+  const bool mounted = std::system(("truncate -s 8M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image +
+                                    "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mnt + "' 2>/dev/null")
+                                       .c_str()) == 0;
+  if (!mounted) GTEST_SKIP() << "cannot mount a loop file system here";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { (void)std::system(("umount '" + dir + "'").c_str()); }
+  } unmount{mnt};
+  Map m = sample();
+  const std::string map = mnt + "/a.vkmap", paper(paperOf(m).bytes.view());
+  std::string err;
+  ASSERT_TRUE(m.save(map, err)) << err;
+  const std::size_t paperAt = fileBytes(map).find(paper);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Map back;
+    ASSERT_TRUE(back.load(map, err)) << err;
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(map.c_str(), &before), 0);
+    std::string changed = paper;
+    changed[attempt] ^= 1;
+    overwriteInPlace(map, paperAt, changed);
+    ASSERT_EQ(stat(map.c_str(), &after), 0);
+    EXPECT_FALSE(paperOf(back).bytes.fetch(err));
+    EXPECT_FALSE(back.save(at("b.vkmap"), err));
+    overwriteInPlace(map, paperAt, paper);
+    if (before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_ctim.tv_sec == after.st_ctim.tv_sec) {
+      EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);  // the stamps could not tell
+      return;
+    }
+  }
+  ADD_FAILURE() << "every change crossed a second";
+}
+
+// Member names that clean to one document name get numbers as attach gives
+// them, and every node keeps the document its map named; long names keep
+// their extension and whole characters.
+TEST_F(Archive, DocumentNamesAreUniqueAfterLoading) {
+  const std::string stem(115, 'x');
+  const std::string longA = stem + "\xC3\xA9" + "aaaaaaaa.pdf", longB = stem + "\xC3\xA9" + "bbbbbbbb.pdf";
+  const std::string text = "velku mapper 1\nnode 1\n  doc a:b.txt\n  doc .hidden\n  doc " + longA +
+                           "\nnode 2\n  doc a_b.txt\n  doc hidden\n  doc " + longB + "\n";
+  const std::string path =
+      pythonArchive({{"map", text}, {"docs/a:b.txt", "colon"}, {"docs/a_b.txt", "underscore"}, {"docs/.hidden", "dot"},
+                     {"docs/hidden", "plain"}, {"docs/" + longA, "A"}, {"docs/" + longB, "B"}});
+  Map m;
+  std::string err;
+  ASSERT_TRUE(m.load(path, err)) << err;
+  const std::string cut = stem + ".pdf";  // the é does not fit whole beside the extension
+  const std::string second = stem.substr(0, 112) + " (2).pdf";
+  std::vector<std::string> names;
+  for (const Doc& d : m.docs) names.push_back(d.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a_b.txt", "a_b (2).txt", "hidden", "hidden (2)", cut, second}));
+  EXPECT_EQ(m.find(1)->docs, (std::vector<std::string>{"a_b.txt", "hidden", cut}));
+  EXPECT_EQ(m.find(2)->docs, (std::vector<std::string>{"a_b (2).txt", "hidden (2)", second}));
+  EXPECT_EQ(m.doc("a_b (2).txt")->bytes.view(), "underscore");
+  EXPECT_EQ(m.doc(second)->bytes.view(), "B");
+
+  // Saved and read back, nothing changes.
+  ASSERT_TRUE(m.save(at("b.vkmap"), err)) << err;
+  Map back;
+  ASSERT_TRUE(back.load(at("b.vkmap"), err)) << err;
+  EXPECT_EQ(back.docs, m.docs);
+  test::expectSameMap(back, m);
 }
 
 TEST_F(Archive, ReadTextFileTellsWhetherItCouldRead) {

@@ -58,6 +58,71 @@ TEST(MapAdd, SkipsIdsTakenByReinsertedNodes) {
   EXPECT_EQ(m.add(0, 0, "", 208), 6u);
 }
 
+// One rule for `next` at the top of the range: above every id while there
+// is room, else the lowest free id. Each step of add, erase, undo (reinsert)
+// and redo, written and read back, keeps the `next` it had.
+struct IdCase {
+  const char* name;
+  const char* text;
+  NodeId next;  // after reading
+  NodeId added;
+};
+
+class MapIds : public testing::TestWithParam<IdCase> {};
+
+TEST_P(MapIds, OneRuleForNextReadsBackAsWritten) {
+  const IdCase& c = GetParam();
+  Map m;
+  std::string err;
+  ASSERT_TRUE(m.parse(c.text, err)) << err;
+  EXPECT_EQ(m.next, c.next);
+  const auto roundTrip = [&](const char* step) {
+    SCOPED_TRACE(step);
+    Map back;
+    ASSERT_TRUE(back.parse(m.serialize(), err)) << err;
+    EXPECT_EQ(back.next, m.next);
+    EXPECT_EQ(back.nextId(), m.next);
+  };
+  roundTrip("read");
+  const Node top = m.nodes.back();
+  m.erase(top.id);
+  roundTrip("erase");
+  const NodeId afterErase = m.next;
+  m.reinsert(top, m.nodes.size());
+  EXPECT_EQ(m.next, c.next);
+  roundTrip("undo");
+  m.erase(top.id);
+  EXPECT_EQ(m.next, afterErase);
+  roundTrip("redo");
+  m.reinsert(top, m.nodes.size());
+  EXPECT_EQ(m.add(0, 0, "", 208), c.added);
+  roundTrip("add");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapIds,
+    testing::Values(IdCase{"Plain", "velku mapper 1\nnext 3\nnode 1\nnode 2\n", 3, 3},
+                    IdCase{"RoomAboveKept", "velku mapper 1\nnext 50\nnode 1\nnode 9\n", 50, 50},
+                    IdCase{"StaleCounter", "velku mapper 1\nnext 2\nnode 1\nnode 9\n", 10, 10},
+                    IdCase{"TopTaken", "velku mapper 1\nnext 5\nnode 4294967000\nnode 4294967295\n", 1, 1},
+                    IdCase{"TopTakenLowTaken", "velku mapper 1\nnext 5\nnode 1\nnode 2\nnode 4294967295\n", 3, 3},
+                    IdCase{"BelowTop", "velku mapper 1\nnext 4294967295\nnode 4294967294\n", 4294967295u,
+                           4294967295u}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MapAdd, AtTheTopTakesTheLowestFreeIds) {
+  Map m;
+  std::string err;
+  ASSERT_TRUE(m.parse("velku mapper 1\nnode 4294967294\nnode 2\n", err));
+  EXPECT_EQ(m.add(0, 0, "", 208), 4294967295u);
+  EXPECT_EQ(m.add(0, 0, "", 208), 1u);
+  EXPECT_EQ(m.add(0, 0, "", 208), 3u);
+  EXPECT_EQ(m.add(0, 0, "", 208), 4u);
+  Map back;
+  ASSERT_TRUE(back.parse(m.serialize(), err)) << err;
+  EXPECT_EQ(back.next, 5u);
+}
+
 TEST(MapClear, ResetsEverything) {
   Map m;
   m.add(0, 0, "a", 208);

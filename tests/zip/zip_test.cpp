@@ -91,13 +91,41 @@ TEST(ZipWrite, EmptyListGivesTheBareEndRecord) {
 
 TEST(ZipWrite, SameEntriesGiveIdenticalFiles) { EXPECT_EQ(buildOk(kSample), buildOk(kSample)); }
 
-TEST(ZipWrite, RefusesMoreMembersThanTheFormatCounts) {
-  std::vector<Entry> many(65536, Entry{"x", "", 0});
-  std::string archive, err;
-  EXPECT_FALSE(build("big.zip", many, archive, err));
-  EXPECT_EQ(err, "cannot write big.zip: more than 65535 members");
-  many.pop_back();
-  EXPECT_TRUE(build("big.zip", many, archive, err)) << err;
+bool hasZip64Records(const std::string& archive) {
+  return archive.find(std::string("PK\6\6", 4)) != std::string::npos ||
+         archive.find(std::string("PK\6\7", 4)) != std::string::npos;
+}
+
+// Up to 65,535 members the classic end record counts them and nothing of
+// ZIP64 is written; one more and the ZIP64 end record and locator carry the
+// count, which outside tools and the reader take from there.
+TEST(ZipWrite, CountsPastTheClassicEndRecordWithZip64) {
+  std::vector<Entry> many(65535, Entry{"x", "", 0});
+  std::string archive = buildOk(many);
+  EXPECT_FALSE(hasZip64Records(archive));
+  EXPECT_EQ(archive.substr(archive.size() - 22, 12), std::string("PK\5\6\0\0\0\0\xFF\xFF\xFF\xFF", 12));
+  many.push_back(Entry{"y", "last", 0});
+  archive = buildOk(many);
+  EXPECT_TRUE(hasZip64Records(archive));
+  std::vector<Entry> back;
+  std::string err;
+  ASSERT_TRUE(read(archive, "a.zip", back, err)) << err;
+  ASSERT_EQ(back.size(), 65536u);
+  EXPECT_EQ(back.back(), many.back());
+
+  TempDir dir;
+  test::writeFile(dir / "many.zip", archive);
+  EXPECT_EQ(test::run("unzip -tq " + test::quote(dir / "many.zip") + " > /dev/null"), 0);
+  std::string out;
+  EXPECT_EQ(test::run("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                      "assert z.testzip() is None; print(len(z.infolist()), z.read(\"y\").decode())' " +
+                          test::quote(dir / "many.zip"),
+                      out),
+            0);
+  EXPECT_EQ(out, "65536 last\n");
+  if (test::run("command -v 7z > /dev/null") == 0) {
+    EXPECT_EQ(test::run("7z t " + test::quote(dir / "many.zip") + " > /dev/null"), 0);
+  }
 }
 
 TEST(ZipWrite, ReportsAnUnwritablePath) {
@@ -305,11 +333,67 @@ std::vector<Damage> damaged() {
     set32(s, s.size() - 22 + 12, 94);
     v.push_back({"OverlappingMembers", s, "m: data overlaps another member"});
   }
+  {
+    // A ZIP64 locator whose end record is not where it points.
+    std::string locator = std::string("PK\6\7", 4) + std::string(16, '\0');
+    set32(locator, 16, 1);
+    v.push_back({"Zip64LocatorPointsAstray", one.substr(0, end) + locator + one.substr(end),
+                 "malformed ZIP64 end record"});
+  }
   return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, ZipReadRejects, testing::ValuesIn(damaged()),
                          [](const auto& row) { return row.param.name; });
+
+// Python's zipfile writes the ZIP64 end record and locator for more than
+// 65,535 members, with 0xFFFF in the classic count.
+TEST(ZipRead, TakesTheCountFromPythonsZip64EndRecord) {
+  TempDir dir;
+  ASSERT_EQ(test::run("python3 -c 'import sys, zipfile\n"
+                      "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+                      "    for i in range(65540): z.writestr(\"d/%d\" % i, str(i))' " +
+                      test::quote(dir / "py.zip")),
+            0);
+  const std::vector<Entry> entries = readOk(dir / "py.zip");
+  ASSERT_EQ(entries.size(), 65540u);
+  EXPECT_EQ(entries.back().name, "d/65539");
+  EXPECT_EQ(entries.back().data, "65539");
+}
+
+// A ZIP64 extra field gives each 32-bit field that reads all ones, in the
+// order uncompressed size, compressed size, offset; other extra fields may
+// stand before it.
+TEST(ZipRead, TakesSizesAndOffsetsFromZip64ExtraFields) {
+  const std::string one = buildOk({{"m", "data", 0}});  // local 35, central 47, end 22
+  const std::size_t cd = 35;
+  std::string central = one.substr(cd, 47);
+  set32(central, 20, 0xFFFFFFFF);
+  set32(central, 24, 0xFFFFFFFF);
+  set32(central, 42, 0xFFFFFFFF);
+  std::string extra("\x55\x54\x01\0\x07\x01\0\x18\0", 9);  // a 1-byte time stamp field, then ZIP64
+  for (std::uint64_t v : {4, 4, 0}) {
+    std::string f(8, '\0');
+    set32(f, 0, std::uint32_t(v));
+    extra += f;
+  }
+  set16(central, 30, unsigned(extra.size()));
+  std::string archive = one.substr(0, cd) + central + extra + one.substr(cd + 47);
+  set32(archive, archive.size() - 22 + 12, std::uint32_t(47 + extra.size()));
+  std::vector<Entry> entries;
+  std::string err;
+  ASSERT_TRUE(read(archive, "a.zip", entries, err)) << err;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].data, "data");
+
+  // A ZIP64 field too short for the values it must hold is refused.
+  std::string cut = archive;
+  set16(cut, cd + 47 + 5 + 2, 8);
+  set16(cut, cd + 30, unsigned(extra.size()) - 16);
+  cut.erase(cd + 47 + extra.size() - 16, 16);
+  set32(cut, cut.size() - 22 + 12, std::uint32_t(47 + extra.size() - 16));
+  EXPECT_EQ(readError(cut), "malformed ZIP64 extra field for m");
+}
 
 TEST(ZipRead, ReadsDeflatedMembersAndDoesNotTrustTheirSize) {
   std::string s = deflatedArchive();
