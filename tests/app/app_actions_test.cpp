@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Places, NewNodePlace,
                                            PlaceCase{"SiblingTaken", "sibling", Spot::Taken},
                                            PlaceCase{"CentreFree", "node", Spot::Free},
                                            PlaceCase{"CentreTaken", "node", Spot::Taken}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A double-click puts the node where the user pointed, covered or not.
 TEST_F(Actions, ADoubleClickKeepsItsPlace) {

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"GapYFine", "set gapy=30", "set gapy", true},
                       RangeCase{"WidthHuge", "width 2e38", "width must be at most 10000", false},
                       RangeCase{"WidthAtTheEdge", "width 10000", "new nodes are now that wide", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A tidy that finds every node where it would put it changes nothing: no
 // step, and the map stays unchanged.

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ThreeAnswers,
                          ::testing::Values(AnswerCase{"Discard", 0, true, false},
                                            AnswerCase{"KeepEditing", 1, false, false},
                                            AnswerCase{"Save", 2, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // "save" on a map without a file needs the save dialog: nothing goes on
 // until that save has succeeded, and then the command asked for runs.
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ChangedOnDisk,
                          ::testing::Values(OverwriteCase{"Overwrite", 0, "ours"},
                                            OverwriteCase{"SaveAs", 1, "theirs"},
                                            OverwriteCase{"Cancel", 2, "theirs"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Files, TheWindowComingBackReloadsAFileChangedOnDiskKeepingTheView) {
   app->panX = 77, app->panY = -33;
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"MapWithOwnExtension", "save", "x.zip", 0, "x.zip"},
                       ExtensionCase{"Print", "pdf", "paper", 0, "paper.pdf"},
                       ExtensionCase{"Outline", "outline", "notes", 0, "notes.md"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- the view a map opens with ------------------------------------------------
 
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Views, SavedView,
                          ::testing::Values(ViewCase{"FarAway", 20000, -9000, true},
                                            ViewCase{"ASliverAtTheCorner", 700, 150, true},
                                            ViewCase{"PartOfTheMap", 250, 100, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace velku

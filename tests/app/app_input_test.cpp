@@ -80,7 +80,7 @@ TEST_P(MoveThenPress, TheMoveIsRecordedFirst) {
 INSTANTIATE_TEST_SUITE_P(Buttons, MoveThenPress,
                          ::testing::Values(SecondButton{"Middle", SDL_BUTTON_MIDDLE},
                                            SecondButton{"Right", SDL_BUTTON_RIGHT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // An editor opened during a move joins the move's step: cancelling the edit
 // leaves the step to the move, which records it on release.

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenerCase{"EscapedDelete", "file:///d/a%7f.pdf", false, ""},
                       OpenerCase{"RawControl", std::string("file:///d/a\x01.pdf"), false, ""},
                       OpenerCase{"RawNul", std::string("file:///d/evil.desktop\0.pdf", 27), false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct DocumentCase {
   const char* name;
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"NoExtension", "README", "plain words\n", false},
         DocumentCase{"WindowsProgram", "setup.exe", "MZ\x90\0", false},
         DocumentCase{"ZipCalledOpenDocument", "a.odt", "PK\x03\x04 not an OpenDocument", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // OpenDocument, EPUB and Office files as Python's zipfile writes them: the
 // "mimetype" member stored first, or "[Content_Types].xml".

@@ -159,7 +159,7 @@ TEST_P(SignalDuringSave, RemovesTheTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, SignalDuringSave, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
 
 }  // namespace
 }  // namespace velku

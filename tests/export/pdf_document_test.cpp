@@ -718,7 +718,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Renderer{"ghostscript", "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 "
                                             "-dFirstPage=1 -dLastPage=1 -sOutputFile=OUT IN"},
                     Renderer{"mupdf", "mutool draw -q -r 72 -o OUT IN 1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct TitleCase {
   const char* name;

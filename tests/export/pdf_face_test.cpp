@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Clusters, FaceCluster,
                                          PrintedCluster{"TamilII", "\u0BB5\u0BC0"},
                                          PrintedCluster{"TamilPulli", "\u0BAA\u0BCD"},
                                          PrintedCluster{"EnclosingCircle", "a\u20DD"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace velku

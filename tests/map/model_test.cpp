@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IdCase{"TopTakenLowTaken", "velku mapper 1\nnext 5\nnode 1\nnode 2\nnode 4294967295\n", 3, 3},
                     IdCase{"BelowTop", "velku mapper 1\nnext 4294967295\nnode 4294967294\n", 4294967295u,
                            4294967295u}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(MapAdd, AtTheTopTakesTheLowestFreeIds) {
   Map m;

@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClusterCase{"SmileAsEmoji", "\u263A\uFE0F", 1},
                     ClusterCase{"HeartAsText", "\u2764\uFE0E", 0},
                     ClusterCase{"GrinningFace", "\U0001F600", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Decomposed Vietnamese and stacked marks: where the body face cannot place
 // the marks of a cluster (DejaVu Sans Mono has no precomposed ế and leaves

@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlantedLink{"TheFolderOwnersLink", "mine.pdf", "precious", 0, false, true},
                       PlantedLink{"TheWritersOwnLink", "own.pdf", "precious", 65534, true, true},
                       PlantedLink{"RootsLinkWrittenByAnother", "roots.pdf", "precious", 0, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Another user's file that anyone may write, in a sticky folder: the
 // folder refuses the rename, so the file is overwritten where it is, with
@@ -463,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"/session/app/memory.max", "max"}, {"/session/memory.max", "100000000"}}, 100000000},
         MemoryCase{"NoLimitAnywhere", "0::/session/app\n", kEightGigabytes,
                    {{"/session/app/memory.max", "max"}}, kEight}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace velku

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       test::writeFile(file, std::string(5000, 'z'));  // written in place: the same inode
                       EXPECT_TRUE(fs::exists(journal));
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A journal held by a write that is still running is waited for, and then
 // the file is the one that write made.
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string& file, const std::string&, const std::string& old) {
                     return head(file) != old.substr(0, 4096);
                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(JournalFolder, IsInThePreferencesFolderOrAPrivateOneUnderTmp) {
   const std::string data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
