@@ -15,6 +15,7 @@
 //   app_undo.cpp      undo steps, snapshots, undo and redo, the reset for a new map
 //   app_commands.cpp  the ":" command words and the "set" switches, as tables
 //   app_dialogs.cpp   file dialogs, documents and links
+//   app_papers.cpp    documents' text: the reading worker, ":grep" and its results panel
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "app/modes.h"
+#include "app/papers_view.h"
 #include "app/shared_text.h"
 #include "map/map.h"
 #include "text/config.h"
@@ -148,6 +150,9 @@ class App {
   bool framed = false;              // a frame has been drawn since the start
   std::vector<int> boxAnswers;      // button ids that the next message boxes answer
                                     // with, without showing them (tests)
+
+  // ===== documents' text =====
+  PapersView papers;                // the search index, its worker and the results panel
 
   // ===== history =====
   std::vector<Step> undoStack;      // oldest first
@@ -308,6 +313,17 @@ class App {
   std::string cacheFolder() const;             // where opened documents are copied
   void openDocument();                         // the focused node's first document
   void openLink(NodeId id);                    // the node's link
+
+  // app_papers.cpp
+  void syncPapers();        // starts reading the documents the index lacks; cheap when none
+  void stopPapers();        // ends the worker and waits for it (before shutdown)
+  static Uint32 paperEvent();                  // the event type of the worker's results
+  void onPaperResult(const SDL_UserEvent& e);  // a paperEvent: one document read
+  std::string paperProgress() const;           // "reading documents 3 of 20", or empty
+  void grep(const std::string& words);         // searches the documents and opens the panel
+  void grepKey(SDL_Keycode key, SDL_Keymod mods);  // a key while the panel is open
+  void grepChoose(bool preview);               // Return (with Shift: preview) on the current row
+  void drawGrep();
 };
 
 // What a file dialog was opened for and, once it answers, the file chosen.

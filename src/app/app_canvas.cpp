@@ -648,6 +648,7 @@ void App::drawFrame() {
     fillRect(x0 + w - t, y0, t, h, edge);
   }
   if (!cfg.zen) drawMenuBar();
+  if (papers.open) drawGrep();
   drawStatus();
   drawMenuPanel();
   if (showHelp) drawHelp();

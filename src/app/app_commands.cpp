@@ -107,6 +107,8 @@ void openDoc(App& app, const std::string&) { app.openDocument(); }
 
 void extract(App& app, const std::string&) { ask(app, "extract"); }
 
+void grep(App& app, const std::string& arg) { app.grep(arg); }
+
 // [nodes] --------------------------------------------------------------------
 
 void node(App& app, const std::string&) {
@@ -311,6 +313,7 @@ const Command kCommands[] = {
     {{"opendoc", "open the node's first document"}, openDoc},
     {{"detach", "remove the node's last document"}, detach},
     {{"extract", "write every document into a folder"}, extract},
+    {{"grep", "search inside the documents"}, grep},
     {{"node", "a new node in the middle"}, node},
     {{"child", "a new child of the node"}, child},
     {{"sibling", "a new sibling of the node"}, sibling},

@@ -272,6 +272,7 @@ void App::handle(const SDL_Event& e) {
     case SDL_EVENT_DROP_FILE: drop(*this, e.drop); break;
     default:
       if (e.type == dialogEvent()) onDialogAnswer(e.user);
+      else if (e.type == paperEvent()) onPaperResult(e.user);
       break;
   }
 }

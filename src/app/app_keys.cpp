@@ -255,6 +255,7 @@ void App::onKey(SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods, bool do
   }
   if (cmdOpen) return commandLineKey(*this, key, mods);
   if (editing) return editorKey(*this, key, mods);
+  if (papers.open) return grepKey(key, mods);
   if (showHelp && (key == SDLK_ESCAPE || key == SDLK_F1)) {
     showHelp = false;
     return;
@@ -270,6 +271,7 @@ void App::onText(const char* typed) {
   }
   if (cmdOpen) return insertAtCursor(cmdText, cmdCursor, typed);
   if (editing) return insertAtCursor(editBuf, editCursor, typed);
+  if (papers.open) return;
   const unsigned char first = static_cast<unsigned char>(typed[0]);
   if (!focus || first < 32 || first > 127) return;
   beginEdit(focus, false);

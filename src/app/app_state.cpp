@@ -9,6 +9,7 @@
 namespace velku {
 
 void App::shutdown() {
+  stopPapers();
   cfg.zoom = zoom;
   (void)cfg.save(prefFile(prefPath, kSettingsName));
   text.release();
@@ -33,6 +34,7 @@ void App::run() {
   keepTextInput();
   SDL_Event e;
   while (running) {
+    syncPapers();
     bool handled = false;
     // A frame that filled the glyph atlas is drawn again at once, without
     // waiting for an event: the next one has room for all its text.
