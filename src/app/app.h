@@ -16,6 +16,7 @@
 //   app_commands.cpp  the ":" command words and the "set" switches, as tables
 //   app_dialogs.cpp   file dialogs, documents and links
 //   app_papers.cpp    documents' text: the reading worker, ":grep" and its results panel
+//   app_preview.cpp   a document read in place: pages rendered off the main thread, or its text
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -29,6 +30,7 @@
 
 #include "app/modes.h"
 #include "app/papers_view.h"
+#include "app/preview_view.h"
 #include "app/shared_text.h"
 #include "map/map.h"
 #include "text/config.h"
@@ -153,6 +155,7 @@ class App {
 
   // ===== documents' text =====
   PapersView papers;                // the search index, its worker and the results panel
+  PreviewView preview;              // a document shown in place of the map
 
   // ===== history =====
   std::vector<Step> undoStack;      // oldest first
@@ -322,8 +325,18 @@ class App {
   std::string paperProgress() const;           // "reading documents 3 of 20", or empty
   void grep(const std::string& words);         // searches the documents and opens the panel
   void grepKey(SDL_Keycode key, SDL_Keymod mods);  // a key while the panel is open
-  void grepChoose(bool preview);               // Return (with Shift: preview) on the current row
+  void grepChoose(bool read);                  // Return (with Shift: the preview) on the current row
   void drawGrep();
+
+  // app_preview.cpp
+  // Shows the node's document (its first when name is empty) from page.
+  void openPreview(NodeId id, const std::string& name, int page);
+  void closePreview();
+  static Uint32 previewEvent();                  // the event type of the preview's worker
+  void onPreviewResult(const SDL_UserEvent& e);  // a previewEvent: the document opened, or a page
+  void previewKey(SDL_Keycode key, SDL_Keymod mods);
+  void previewWheel(float dy);
+  void drawPreview();
 };
 
 // What a file dialog was opened for and, once it answers, the file chosen.

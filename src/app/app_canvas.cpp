@@ -649,6 +649,7 @@ void App::drawFrame() {
   }
   if (!cfg.zen) drawMenuBar();
   if (papers.open) drawGrep();
+  if (preview.open) drawPreview();
   drawStatus();
   drawMenuPanel();
   if (showHelp) drawHelp();

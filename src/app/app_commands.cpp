@@ -108,6 +108,7 @@ void openDoc(App& app, const std::string&) { app.openDocument(); }
 void extract(App& app, const std::string&) { ask(app, "extract"); }
 
 void grep(App& app, const std::string& arg) { app.grep(arg); }
+void preview(App& app, const std::string&) { app.openPreview(app.focus, "", 0); }
 
 // [nodes] --------------------------------------------------------------------
 
@@ -314,6 +315,7 @@ const Command kCommands[] = {
     {{"detach", "remove the node's last document"}, detach},
     {{"extract", "write every document into a folder"}, extract},
     {{"grep", "search inside the documents"}, grep},
+    {{"preview", "read the node's first document in the window"}, preview},
     {{"node", "a new node in the middle"}, node},
     {{"child", "a new child of the node"}, child},
     {{"sibling", "a new sibling of the node"}, sibling},

@@ -191,6 +191,7 @@ const KeyRow kPlainKeys[] = {
     {SDLK_F1, Shift::Either, "help", nullptr},
     {SDLK_F2, Shift::Without, "edit", nullptr},
     {SDLK_F2, Shift::With, "body", nullptr},
+    {SDLK_F3, Shift::Either, "preview", nullptr},
     {SDLK_F11, Shift::Either, "set zen!", nullptr},
     {SDLK_RIGHT, Shift::Without, nullptr, right},
     {SDLK_LEFT, Shift::Without, nullptr, left},
@@ -255,6 +256,7 @@ void App::onKey(SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods, bool do
   }
   if (cmdOpen) return commandLineKey(*this, key, mods);
   if (editing) return editorKey(*this, key, mods);
+  if (preview.open) return previewKey(key, mods);
   if (papers.open) return grepKey(key, mods);
   if (showHelp && (key == SDLK_ESCAPE || key == SDLK_F1)) {
     showHelp = false;
@@ -271,7 +273,7 @@ void App::onText(const char* typed) {
   }
   if (cmdOpen) return insertAtCursor(cmdText, cmdCursor, typed);
   if (editing) return insertAtCursor(editBuf, editCursor, typed);
-  if (papers.open) return;
+  if (papers.open || preview.open) return;
   const unsigned char first = static_cast<unsigned char>(typed[0]);
   if (!focus || first < 32 || first > 127) return;
   beginEdit(focus, false);

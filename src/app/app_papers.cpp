@@ -175,7 +175,7 @@ void App::grep(const std::string& words) {
 
 // The hits' nodes become the matches that n and N walk, as after a "/"
 // search, and the chosen one is brought into view.
-void App::grepChoose(bool preview) {
+void App::grepChoose(bool read) {
   if (papers.current >= papers.rows.size()) return;
   const GrepRow row = papers.rows[papers.current];
   papers.open = false;
@@ -190,7 +190,7 @@ void App::grepChoose(bool preview) {
   const auto at = std::find(matches.begin(), matches.end(), row.node);
   matchIndex = at == matches.end() ? 0 : std::size_t(at - matches.begin());
   jumpToMatch(0);
-  (void)preview;
+  if (read) openPreview(row.node, row.docName, row.page > 0 ? int(row.page) - 1 : 0);
 }
 
 // [panel] --------------------------------------------------------------------

@@ -10,6 +10,7 @@ namespace velku {
 
 void App::shutdown() {
   stopPapers();
+  closePreview();
   cfg.zoom = zoom;
   (void)cfg.save(prefFile(prefPath, kSettingsName));
   text.release();

@@ -40,6 +40,20 @@ class AppPapers : public test::AppFixture {
     (void)app->map.attach(locked, "locked.pdf", test::readFile(pdfs.encrypted));
   }
 
+  // Pumps events until ready holds, for at most a minute.
+  template <class Ready>
+  void waitUntil(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ready() && std::chrono::steady_clock::now() < deadline) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 50)) app->handle(e);
+      app->render();
+    }
+    ASSERT_TRUE(ready());
+  }
+
+  void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) { app->onKey(k, SDL_GetScancodeFromKey(k, nullptr), mods, true); }
+
   test::MadePdfs pdfs;
   NodeId root = 0, notes = 0, paper = 0, locked = 0;
 };
@@ -110,6 +124,62 @@ TEST_F(AppPapers, ProgressShowsWhileReading) {
   EXPECT_EQ(app->paperProgress(), "reading documents 1 of 3");
   waitForReading();
   EXPECT_EQ(app->paperProgress(), "");
+}
+
+TEST_F(AppPapers, PreviewRendersPagesOffTheMainThreadAndTurnsThem) {
+  makeMap();
+  app->select(paper);
+  app->exCommand("preview");
+  ASSERT_TRUE(app->preview.open);
+  app->render();  // a blank page with its number, or "opening", never a wait
+  waitUntil([&] { return app->preview.ready && app->preview.texturePage == 0; });
+  EXPECT_TRUE(app->preview.pdf);
+  EXPECT_EQ(app->preview.pages, 3);
+  float w = 0, h = 0;
+  ASSERT_TRUE(SDL_GetTextureSize(app->preview.texture, &w, &h));
+  // The page fits the canvas's height (an A4 or Letter page is taller than wide there).
+  EXPECT_NEAR(h, app->canvasHeight(), app->canvasHeight() * 0.2f);
+  key(SDLK_PAGEDOWN);
+  EXPECT_EQ(app->preview.page, 1);
+  waitUntil([&] { return app->preview.texturePage == 1; });
+  key(SDLK_END);
+  EXPECT_EQ(app->preview.page, 2);
+  key(SDLK_PAGEDOWN);
+  EXPECT_EQ(app->preview.page, 2);
+  key(SDLK_HOME);
+  EXPECT_EQ(app->preview.page, 0);
+  key(SDLK_EQUALS);
+  EXPECT_GT(app->preview.zoom, 1.f);
+  waitUntil([&] { return app->preview.texturePage == 0 && app->preview.textureScale > 0 &&
+                         SDL_GetTextureSize(app->preview.texture, &w, &h) && h > app->canvasHeight(); });
+  key(SDLK_ESCAPE);
+  EXPECT_FALSE(app->preview.open);
+  EXPECT_EQ(app->focus, paper);
+}
+
+TEST_F(AppPapers, ShiftReturnInTheResultsReadsTheHitsPage) {
+  makeMap();
+  waitForReading();
+  app->exCommand("grep charlieword");
+  ASSERT_EQ(app->papers.hits, 1u);
+  key(SDLK_RETURN, SDL_KMOD_SHIFT);
+  ASSERT_TRUE(app->preview.open);
+  EXPECT_EQ(app->preview.docName, "pages.pdf");
+  waitUntil([&] { return app->preview.texturePage >= 0; });
+  EXPECT_EQ(app->preview.page, 2);
+}
+
+TEST_F(AppPapers, TextDocumentsShowAsText) {
+  makeMap();
+  app->select(notes);
+  app->exCommand("preview");
+  waitUntil([&] { return app->preview.ready; });
+  EXPECT_FALSE(app->preview.pdf);
+  EXPECT_EQ(app->preview.lines, (std::vector<std::string>{"Field", "the bravoword of the notes"}));
+  app->select(locked);
+  app->exCommand("preview");
+  waitUntil([&] { return !app->preview.open; });
+  EXPECT_EQ(app->flash, "locked.pdf: cannot show it: encrypted");
 }
 
 }  // namespace
