@@ -47,6 +47,12 @@ void readDocuments(std::shared_ptr<PaperJob> job) {
   }
 }
 
+// "1 hit", "12 hits", "10000+ hits" once counting stopped.
+std::string hitCount(std::size_t total) {
+  if (total >= kMaxCountedHits) return std::to_string(kMaxCountedHits) + "+ hits";
+  return std::to_string(total) + (total == 1 ? " hit" : " hits");
+}
+
 bool sameDoc(const Doc& a, const Doc& b) { return a.name == b.name && a.bytes.shares(b.bytes); }
 
 bool sameStore(const std::vector<Doc>& a, const std::vector<Doc>& b) {
@@ -170,7 +176,7 @@ void App::grep(const std::string& words) {
   papers.open = true;
   papers.current = papers.top = 0;
   if (total == 0) return setFlash("no match for " + words + " in the documents" + still);
-  setFlash(std::to_string(total) + (total == 1 ? " hit" : " hits") + still);
+  setFlash(hitCount(total) + still);
 }
 
 // The hits' nodes become the matches that n and N walk, as after a "/"
@@ -256,8 +262,7 @@ void App::drawGrep() {
   fillRect(px, py, ds, ph, edge);
   fillRect(px + pw - ds, py, ds, ph, edge);
   const float title = py + m + ui.ascent;
-  const std::string head = "search inside documents: " + papers.words + " -- " + std::to_string(papers.totalHits) +
-                           (papers.totalHits == 1 ? " hit" : " hits");
+  const std::string head = "search inside documents: " + papers.words + " -- " + hitCount(papers.totalHits);
   drawText(FaceSlot::Ui, fitRight(*this, head, pw / 2), px + m, title, kGold);
   const std::string keys = "up/down  enter: go  shift enter: read  esc: close";
   drawText(FaceSlot::Ui, keys, px + pw - m - textWidth(FaceSlot::Ui, keys), title, kDim);

@@ -154,14 +154,16 @@ std::vector<TextHit> searchDocs(const std::vector<SearchDoc>& docs, std::string_
   std::string needle = foldForSearch(words);
   if (!needle.empty() && needle.back() == ' ') needle.pop_back();
   std::size_t count = 0;
-  for (std::size_t d = 0; d < docs.size() && !needle.empty(); ++d) {
+  for (std::size_t d = 0; d < docs.size() && !needle.empty() && count < kMaxCountedHits; ++d) {
     const SearchDoc& doc = docs[d];
     for (std::size_t p = 0; p < doc.folded.size() && p < doc.text.pieces.size(); ++p) {
       const std::string& hay = doc.folded[p];
       const char* base = hay.data();
       std::size_t at = 0;
       std::vector<std::uint32_t> origin;  // made at the first hit on the piece
-      while (const void* found = ::memmem(base + at, hay.size() - at, needle.data(), needle.size())) {
+      while (count < kMaxCountedHits) {
+        const void* found = ::memmem(base + at, hay.size() - at, needle.data(), needle.size());
+        if (!found) break;
         const std::size_t from = std::size_t(static_cast<const char*>(found) - base);
         if (hits.size() < limit) {
           if (origin.empty()) (void)foldForSearch(doc.text.pieces[p].text, &origin);

@@ -46,9 +46,13 @@ struct TextHit {
   std::string after;        // the words after it
 };
 
+// Counting stops here: a word on every line of 200 papers is found in a
+// few milliseconds, but visiting each of its million places is not.
+inline constexpr std::size_t kMaxCountedHits = 10000;
+
 // Every place where the words stand in the documents' text (the words as
 // one phrase, folded as foldForSearch folds), in document and page order,
-// at most limit of them; total counts them all.
+// at most limit of them; total counts them, up to kMaxCountedHits.
 std::vector<TextHit> searchDocs(const std::vector<SearchDoc>& docs, std::string_view words, std::size_t limit,
                                 std::size_t* total = nullptr);
 

@@ -60,5 +60,14 @@ TEST(TextSearch, FindsWordsOnTheirPageWithTheWordsAround) {
   EXPECT_TRUE(searchDocs(docs, "absentword", 10).empty());
 }
 
+TEST(TextSearch, CountingStopsAtItsBound) {
+  std::string many;
+  for (std::size_t i = 0; i < 2 * kMaxCountedHits; ++i) many += "word ";
+  const std::vector<SearchDoc> docs = {makeSearchDoc("many.txt", {{{0, many}}, 0}, "")};
+  std::size_t total = 0;
+  EXPECT_EQ(searchDocs(docs, "word", 5, &total).size(), 5u);
+  EXPECT_EQ(total, kMaxCountedHits);
+}
+
 }  // namespace
 }  // namespace velku
