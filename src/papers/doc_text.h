@@ -62,7 +62,8 @@ std::uint64_t extractionCount();
 
 struct ExtractLimits {
   std::uint32_t seconds = 20;                     // wall time for one document
-  std::uint64_t memory = std::uint64_t(2) << 30;  // address space of the reading process
+  std::uint64_t memory = std::uint64_t(2) << 30;  // address space the reading may add to what
+                                                  // the process held when it began
   const std::atomic<bool>* stop = nullptr;        // when it turns true the reading ends ("stopped")
 };
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "papers/doc_text.h"
 #include "papers/pdf_document.h"
@@ -36,6 +37,18 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// The address space this process holds now (the child starts with its
+// parent's: the window's drivers and the map's documents).
+std::uint64_t addressSpaceNow() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long long pages = 0;
+  if (f) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return std::uint64_t(pages) * std::uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -53,7 +66,8 @@ bool writeAll(int fd, std::string_view bytes) {
   // The address-space limit would stop AddressSanitizer's shadow memory
   // from being mapped; under it the time limit alone applies.
   if (!kAddressSanitizer) {
-    const rlimit memory{rlim_t(limits.memory), rlim_t(limits.memory)};
+    const rlim_t most = rlim_t(addressSpaceNow() + limits.memory);
+    const rlimit memory{most, most};
     (void)::setrlimit(RLIMIT_AS, &memory);
   }
   const rlimit core{0, 0};
