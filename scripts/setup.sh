@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libharfbuzz-dev libfreetype-dev libfontconfig1-dev libfribidi-dev libunistring-dev
-  libicu-dev libpoppler-glib-dev libbtparse-dev ccache
+  libicu-dev libpoppler-glib-dev libbtparse-dev ccache enscript ghostscript
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
   libxss-dev libxkbcommon-dev libdbus-1-dev libgl-dev libegl-dev
   libwayland-dev wayland-protocols libdecor-0-dev weston

@@ -18,6 +18,8 @@
 //   app_cmdline.cpp   the command line's history and Tab completion
 //   app_clipboard.cpp copying, cutting and pasting nodes
 //   app_recover.cpp   recovery files, and the map's file changed on disk
+//   app_papers.cpp    documents' text: the reading worker, ":grep" and its results panel
+//   app_preview.cpp   a document read in place: pages rendered off the main thread, or its text
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -33,6 +35,8 @@
 
 #include "app/line_edit.h"
 #include "app/modes.h"
+#include "app/papers_view.h"
+#include "app/preview_view.h"
 #include "app/shared_text.h"
 #include "map/map.h"
 #include "text/config.h"
@@ -215,6 +219,10 @@ class App {
                                     // there as a PNG (tests compare video drivers)
   std::vector<int> boxAnswers;      // button ids that the next message boxes answer
                                     // with, without showing them (tests)
+
+  // ===== documents' text =====
+  PapersView papers;                // the search index, its worker and the results panel
+  PreviewView preview;              // a document shown in place of the map
 
   // ===== history =====
   std::vector<Step> undoStack;      // oldest first
@@ -445,6 +453,27 @@ class App {
   std::string cacheFolder() const;             // where opened documents are copied
   void openDocument();                         // the focused node's first document
   void openLink(NodeId id);                    // the node's link
+
+  // app_papers.cpp
+  void syncPapers();        // starts reading the documents the index lacks; cheap when none
+  void stopPapers();        // ends the worker and waits for it (before shutdown)
+  static Uint32 paperEvent();                  // the event type of the worker's results
+  void onPaperResult(const SDL_UserEvent& e);  // a paperEvent: one document read
+  std::string paperProgress() const;           // "reading documents 3 of 20", or empty
+  void grep(const std::string& words);         // searches the documents and opens the panel
+  void grepKey(SDL_Keycode key, SDL_Keymod mods);  // a key while the panel is open
+  void grepChoose(bool read);                  // Return (with Shift: the preview) on the current row
+  void drawGrep();
+
+  // app_preview.cpp
+  // Shows the node's document (its first when name is empty) from page.
+  void openPreview(NodeId id, const std::string& name, int page);
+  void closePreview();
+  static Uint32 previewEvent();                  // the event type of the preview's worker
+  void onPreviewResult(const SDL_UserEvent& e);  // a previewEvent: the document opened, or a page
+  void previewKey(SDL_Keycode key, SDL_Keymod mods);
+  void previewWheel(float dy);
+  void drawPreview();
 };
 
 // What a file dialog was opened for and, once it answers, the file chosen.

@@ -740,6 +740,8 @@ void App::drawFrame() {
     fillRect(x0 + w - t, y0, t, h, edge);
   }
   if (!cfg.zen) drawMenuBar();
+  if (papers.open) drawGrep();
+  if (preview.open) drawPreview();
   drawStatus();
   drawMenuPanel();
   if (showHelp) drawHelp();

@@ -157,6 +157,8 @@ void notes(App& app, const std::string&) {
   });
   app.setFlash(added ? std::to_string(added) + " notes from " + names : "no new notes in " + names);
 }
+void grep(App& app, const std::string& arg) { app.grep(arg); }
+void preview(App& app, const std::string&) { app.openPreview(app.focus, "", 0); }
 
 // [nodes] --------------------------------------------------------------------
 
@@ -374,6 +376,8 @@ const Command kCommands[] = {
     {{"detach", "remove the node's last document"}, detach},
     {{"extract", "write every document into a folder"}, extract},
     {{"notes", "the node's PDF highlights and notes as children"}, notes},
+    {{"grep", "search inside the documents"}, grep},
+    {{"preview", "read the node's first document in the window"}, preview},
     {{"node", "a new node in the middle"}, node},
     {{"child", "a new child of the node"}, child},
     {{"sibling", "a new sibling of the node"}, sibling},

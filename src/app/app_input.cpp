@@ -230,6 +230,7 @@ void release(App& app, const SDL_MouseButtonEvent& b) {
 // [wheel] --------------------------------------------------------------------
 
 void wheel(App& app, const SDL_MouseWheelEvent& w) {
+  if (app.preview.open) return app.previewWheel(w.y);
   if (held(SDL_KMOD_CTRL)) {
     app.setZoom(w.y > 0 ? app.zoom * 1.12f : app.zoom * 0.89285713f, w.mouse_x * app.pixelRatio,
                 w.mouse_y * app.pixelRatio);
@@ -294,6 +295,8 @@ void App::handle(const SDL_Event& e) {
     case SDL_EVENT_DROP_FILE: drop(*this, e.drop); break;
     default:
       if (e.type == dialogEvent()) onDialogAnswer(e.user);
+      else if (e.type == paperEvent()) onPaperResult(e.user);
+      else if (e.type == previewEvent()) onPreviewResult(e.user);
       break;
   }
 }

@@ -274,6 +274,7 @@ const KeyRow kPlainKeys[] = {
     {SDLK_F1, Shift::Either, "help", nullptr},
     {SDLK_F2, Shift::Without, "edit", nullptr, "edit the title / the body"},
     {SDLK_F2, Shift::With, "body", nullptr, "edit the title / the body"},
+    {SDLK_F3, Shift::Either, "preview", nullptr, "read the node's first document in place"},
     {SDLK_F10, Shift::Either, nullptr, openMenus, "the menus: arrows, enter, escape"},
     {SDLK_F11, Shift::Either, "set zen!", nullptr, "zen mode, and the way back out"},
     {SDLK_RIGHT, Shift::Without, nullptr, right, "move between linked nodes", "arrows"},
@@ -418,6 +419,8 @@ void App::onKey(SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods, bool do
   }
   if (cmdOpen) return commandLineKey(*this, key, mods);
   if (editing) return editorKey(*this, key, mods);
+  if (preview.open) return previewKey(key, mods);
+  if (papers.open) return grepKey(key, mods);
   if (showHelp && (key == SDLK_ESCAPE || key == SDLK_F1)) {
     showHelp = false;
     return;
@@ -434,6 +437,7 @@ void App::onText(const char* typed) {
   if (menuOpen != -1) return;  // an open menu takes every key
   if (cmdOpen) return cmd.type(typed);
   if (editing) return edit.type(typed);
+  if (papers.open || preview.open) return;
   const unsigned char first = static_cast<unsigned char>(typed[0]);
   if (!focus || first < 32 || first > 127) return;
   beginEdit(focus, false);

@@ -134,9 +134,10 @@ void App::drawStatus() {
   }
   // The message at the right comes first; in a narrow window the counts
   // give way to it, then the name is shortened.
-  std::string right = fresh ? flash : hintText(*this);
+  const std::string reading = paperProgress();
+  std::string right = fresh ? flash : !reading.empty() ? reading : hintText(*this);
   float rightX = std::max(x0, W - textWidth(FaceSlot::Ui, right) - 10 * ds);
-  drawText(FaceSlot::Ui, right, rightX, y, fresh ? kGold : kDim);
+  drawText(FaceSlot::Ui, right, rightX, y, fresh || !reading.empty() ? kGold : kDim);
   float gap = 16 * ds, room = rightX - gap - x0;
   std::string dirty = map.dirty ? " *" : "";
   std::string name = (path.empty() ? "[no name]" : baseName(path)) + dirty;

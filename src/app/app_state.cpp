@@ -11,6 +11,8 @@ namespace velku {
 void App::shutdown() {
   finishRecovery();
   if (recoveryOn && !map.dirty) removeRecovery();  // a clean quit leaves nothing to recover
+  stopPapers();
+  closePreview();
   cfg.zoom = zoom;
   // Without a preferences folder the settings last only as long as the run.
   if (!prefPath.empty()) (void)cfg.save(prefFile(prefPath, kSettingsName));
@@ -38,6 +40,7 @@ void App::run() {
   offerRecovery();
   SDL_Event e;
   while (running) {
+    syncPapers();
     bool handled = false;
     // A frame that filled the glyph atlas is drawn again at once, without
     // waiting for an event: the next one has room for all its text.
