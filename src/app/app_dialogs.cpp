@@ -207,13 +207,13 @@ std::string bibSummary(const BibImport& bib) {
 // The import is one step of its own: an editor or move still open is
 // finished first, so a failed import abandons nothing but itself.
 void App::importFrom(const std::string& file) {
-  std::string text, err;
-  if (!readWholeFile(file, text, err)) return setFlash("cannot read " + file);
-  const bool bibtex = looksLikeBibtex(file, text);
+  std::string content, err;
+  if (!readWholeFile(file, content, err)) return setFlash("cannot read " + file);
+  const bool bibtex = looksLikeBibtex(file, content);
   settleStep();
   beginStep(bibtex);
   BibImport bib;
-  if (bibtex ? !importBibtex(map, file, stem(file), text, bib, err) : !map.importOutline(text, err)) {
+  if (bibtex ? !importBibtex(map, file, stem(file), content, bib, err) : !map.importOutline(content, err)) {
     dropStep();
     return setFlash(err);
   }

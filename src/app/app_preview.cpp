@@ -295,13 +295,13 @@ void App::drawPreview() {
   const auto [pw, ph] = preview.sizes.empty() ? std::pair<double, double>{612, 792}
                                                : preview.sizes[std::size_t(preview.page)];
   const double fit = std::min((W - 2 * m) / pw, (room - 3 * m - ui.lineHeight) / ph);
-  const double scale = std::max(0.01, fit * preview.zoom);
-  request(preview, preview.page, scale);
-  const float w = float(pw * scale), h = float(ph * scale);
+  const double pageScale = std::max(0.01, fit * preview.zoom);
+  request(preview, preview.page, pageScale);
+  const float w = float(pw * pageScale), h = float(ph * pageScale);
   const float maxOffset = std::max(0.f, h - (room - 3 * m - ui.lineHeight));
   preview.offsetY = std::clamp(preview.offsetY, 0.f, maxOffset);
   const float x = std::round((W - w) / 2), y = std::round(top + 2 * m + ui.lineHeight - preview.offsetY);
-  const bool current = preview.texture && preview.texturePage == preview.page && preview.textureScale == scale;
+  const bool current = preview.texture && preview.texturePage == preview.page && preview.textureScale == pageScale;
   if (current) {
     const SDL_FRect dst{x, y, w, h};
     SDL_RenderTexture(renderer, preview.texture, nullptr, &dst);

@@ -185,7 +185,7 @@ struct Map {
   // it so after a change that may have moved it.
   NodeId nextId() const;
   void settleNext();
-  NodeId add(float x, float y, std::string title, float width);
+  NodeId add(float x, float y, std::string nodeTitle, float width);
   bool connect(NodeId from, NodeId to, std::string label);
   bool disconnect(NodeId from, NodeId to);
   bool connected(NodeId from, NodeId to) const;

@@ -133,7 +133,7 @@ NodeId Map::nextId() const {
 
 void Map::settleNext() { next = nextId(); }
 
-NodeId Map::add(float x, float y, std::string title, float width) {
+NodeId Map::add(float x, float y, std::string nodeTitle, float width) {
   if (next == 0 || index.count(next)) settleNext();
   const NodeId id = next;
   // Above every id, or the lowest free one: either way the id after it is
@@ -145,7 +145,7 @@ NodeId Map::add(float x, float y, std::string title, float width) {
   n.y = y;
   n.w = width;
   n.h = 46;
-  n.title = std::move(title);
+  n.title = std::move(nodeTitle);
   nodes.push_back(std::move(n));
   index[id] = nodes.size() - 1;
   if (next == id) settleNext();

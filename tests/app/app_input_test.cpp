@@ -156,8 +156,8 @@ TEST_F(Gestures, ADialogAnswerTurnsTextInputBackOn) {
 // starts exactly where the one before it ended.
 TEST_F(Gestures, EditorLinesKnowWhereEachLineStarts) {
   app->editBuf = std::string(60, 'w') + " and\nmore";
-  std::vector<size_t> starts;
-  const std::vector<std::string> lines = app->editorLines(FaceSlot::Title, 120, starts);
+  const std::vector<std::string> lines = app->editorLines(FaceSlot::Title, 120).lines;
+  const std::vector<size_t> starts = lineStarts(app->editBuf, lines);
   ASSERT_GE(lines.size(), 4u);
   ASSERT_EQ(starts.size(), lines.size());
   EXPECT_EQ(starts[0], 0u);

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // 7 characters of 3 bytes each: one line, not two
                     HeightCase{"ThaiCountsCharacters", "\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22", "", 0, 49.55f},
                     // a letter with its mark is one character: 11 fit a line
-                    HeightCase{"MarksJoinTheirLetter", [] { std::string t; for (int i = 0; i < 11; ++i) t += "e\u0301"; return t; }(), "", 0, 49.55f},
+                    HeightCase{"MarksJoinTheirLetter", [] { std::string marks; for (int i = 0; i < 11; ++i) marks += "e\u0301"; return marks; }(), "", 0, 49.55f},
                     // 5 ideographs are 10 columns, 6 are 12
                     HeightCase{"WideCountTwo", "\u4e2d\u6587\u4e2d\u6587\u4e2d", "", 0, 49.55f},
                     HeightCase{"SixWideTakeTwoLines", "\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587", "", 0, 22 + 2 * 27.55f}),

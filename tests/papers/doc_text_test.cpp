@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"secret", "color", "gone", "<", "&eacute;"}},
         TextCase{"HtmlByContent", "noext", "<!DOCTYPE html><p>by content</p>", DocKind::Html, {"by content"}, {"<p>"}},
         TextCase{"Picture", "photo.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), DocKind::None, {}, {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // [PDF] -----------------------------------------------------------------------
 
@@ -135,7 +135,7 @@ TEST_P(BrokenPdfs, GiveTheirNoteAndNoText) {
 INSTANTIATE_TEST_SUITE_P(Notes, BrokenPdfs,
                          ::testing::Values(NoteCase{"Encrypted", &MadePdfs::encrypted, "encrypted"},
                                            NoteCase{"CutInHalf", &MadePdfs::damaged, "damaged"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 TEST(DocText, ChildOverItsTimeIsEndedAndTheCallerGoesOn) {
   const auto manuals = test::debianManuals();

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const std::string&) {
                                 return encodeCacheFile(0x12345678, 12, sample(), "");
                               }}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST(TextCache, BoundDropsTheFilesUsedLongestAgo) {
   TempDir prefs;

@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"WhiteRuns", "  a \n\t b\xC2\xA0" "c  ", "a b c "},
                       FoldCase{"GreekKeepsMarks", "\xCE\x86", "\xCE\xAC"},
                       FoldCase{"Invalid", "a\xFF" "b", "a\xEF\xBF\xBD" "b"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST(TextSearch, FindsWordsOnTheirPageWithTheWordsAround) {
   test::MadePdfs pdfs;
