@@ -14,7 +14,7 @@ packages=(
   libicu-dev libpoppler-glib-dev libbtparse-dev ccache enscript ghostscript
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
   libxss-dev libxkbcommon-dev libdbus-1-dev libgl-dev libegl-dev
-  libwayland-dev wayland-protocols libdecor-0-dev weston
+  libwayland-dev wayland-protocols libdecor-0-dev libdecor-0-plugin-1-cairo weston
   fonts-dejavu-core fonts-noto-core fonts-inter-variable libharfbuzz-bin
   fonts-wqy-microhei fonts-noto-color-emoji
   zip unzip qpdf poppler-utils pngcheck xvfb xdotool python3 zenity enscript ghostscript

@@ -54,9 +54,10 @@ class Weston {
     chmod(runtime.path.c_str(), 0700);
     const std::string socket = "velku-" + std::to_string(getpid());
     pid = spawn({kWeston, "--backend=headless-backend.so", "--shell=kiosk-shell.so", "--use-pixman",
-                 "--no-config", "--idle-time=0", "--socket=" + socket,
-                 "--width=" + std::to_string(kWindowW * scale),
-                 "--height=" + std::to_string(kWindowH * scale), "--scale=" + std::to_string(scale)},
+                 "--no-config", "--idle-time=0", "--socket=" + socket, "--log=" + (runtime / "weston.log"),
+                 // The output's size is in points: the window fills it at any scale.
+                 "--width=" + std::to_string(kWindowW), "--height=" + std::to_string(kWindowH),
+                 "--scale=" + std::to_string(scale)},
                 {"XDG_RUNTIME_DIR=" + runtime.path.string()});
     if (appears(runtime / socket, std::chrono::seconds(20))) display = socket;
   }
@@ -164,9 +165,13 @@ TEST_F(OnWayland, ScreenshotModeWorksThere) {
   const std::string map = VELKU_SOURCE_DIR "/examples/reading.vkmap";
   std::vector<std::string> env = home.env("wayland");
   for (const std::string& e : weston.env()) env.push_back(e);
-  auto wl = test::runProgram({"--shot", home.dir + "/wl.png", map}, home.dir, env);
+  // The kiosk shell gives the window the output's size, so the frame asks
+  // for that size.
+  const std::string size = std::to_string(kWindowW) + "x" + std::to_string(kWindowH);
+  auto wl = test::runProgram({"--shot", home.dir + "/wl.png", "--size", size, map}, home.dir, env);
   ASSERT_EQ(wl.status, 0) << wl;
-  auto off = test::runProgram({"--shot", home.dir + "/off.png", map}, home.dir, home.env("offscreen"));
+  auto off =
+      test::runProgram({"--shot", home.dir + "/off.png", "--size", size, map}, home.dir, home.env("offscreen"));
   ASSERT_EQ(off.status, 0) << off;
   EXPECT_LT(differing(decode(home.dir + "/wl.png"), decode(home.dir + "/off.png")), 0.001);
 }
