@@ -101,12 +101,16 @@ TEST_F(NotesCommand, EncryptedPdfSaysSo) {
 }
 
 TEST(NotesMenu, DocsHasTheRow) {
+  int rows = 0;
   for (const Menu& menu : menus()) {
     if (std::string(menu.title) != "docs") continue;
-    const MenuItem& last = menu.items.back();
-    EXPECT_EQ(std::string(last.label), "notes from the document");
-    EXPECT_EQ(std::string(last.command), "notes");
+    for (const MenuItem& item : menu.items)
+      if (item.label && std::string(item.label) == "notes from the document") {
+        EXPECT_EQ(std::string(item.command), "notes");
+        ++rows;
+      }
   }
+  EXPECT_EQ(rows, 1);
 }
 
 class NotesUnderXvfb : public test::UnderXvfb {};
