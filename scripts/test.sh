@@ -2,7 +2,7 @@
 # The whole test suite: set-up, the normal build and its tests, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded
 # run of every fuzzer. FUZZ_SECONDS sets the time each fuzzer gets. Warnings
-# are errors here; ctest runs the slowest tests first from the second run on
+# are errors in the normal build; ctest runs the slowest tests first from the second run on
 # (it keeps their times in the build folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ source scripts/common.sh
 
 configure_and_test() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_PREFIX_PATH="$sdl_prefix" -DVELKU_WERROR=ON "${launcher[@]}" "$@" \
+  cmake -S . -B "$dir" -DCMAKE_PREFIX_PATH="$sdl_prefix" "${launcher[@]}" "$@" \
     > "$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; exit 1; }
   cmake --build "$dir" -j"$jobs"
@@ -18,7 +18,9 @@ configure_and_test() {
 }
 
 echo "== build and test"
-configure_and_test build
+# Warnings are errors in this build; the sanitizer build is not held to it,
+# since GCC warns falsely about the code its instrumentation adds.
+configure_and_test build -DVELKU_WERROR=ON
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   configure_and_test build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
