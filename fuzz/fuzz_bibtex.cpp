@@ -8,11 +8,6 @@
 #include "map/map.h"
 #include "papers/bib.h"
 
-// btparse itself loses a few bytes in bt_postprocess_value for some
-// entries (it strdups a value it then drops); that is the library's, not
-// ours, and would stop every run.
-extern "C" const char* __lsan_default_suppressions() { return "leak:bt_postprocess_value\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   (void)velku::looksLikeBibtex("refs", text);

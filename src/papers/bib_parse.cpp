@@ -24,6 +24,11 @@
 
 namespace velku {
 
+// btparse itself loses a few bytes in bt_postprocess_value for some entries
+// (it strdups a value it then drops): the library's leak, not ours, and the
+// leak checker of a sanitizer build would fail every import over it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:bt_postprocess_value\n"; }
+
 namespace {
 
 // [session] ------------------------------------------------------------------
