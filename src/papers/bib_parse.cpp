@@ -28,6 +28,8 @@ namespace velku {
 // (it strdups a value it then drops): the library's leak, not ours, and the
 // leak checker of a sanitizer build would fail every import over it.
 extern "C" const char* __lsan_default_suppressions() { return "leak:bt_postprocess_value\n"; }
+// Quietly: the program's standard error is its own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace {
 
