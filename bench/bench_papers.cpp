@@ -3,7 +3,7 @@
 // and a search of 200 papers once read.
 //
 // Input: one "paper" made by qpdf from the PDFs Debian installs on this
-// machine (the libtasn1 manual and the shared-mime-info specification,
+// machine (the libtasn1 manual and the shared-mime-info reference,
 // three copies of each under other names so qpdf shares nothing between
 // them: about 1.2 MB and 159 pages). The search holds 200 such papers'
 // text (about 240 MB of PDF as embedded), each its own copy in memory.

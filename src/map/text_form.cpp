@@ -59,10 +59,14 @@ std::string safeName(const std::string& name) {
   return utf8Prefix(out.substr(0, out.size() - ext), kLimit - ext) + out.substr(out.size() - ext);
 }
 
+// A character has at most three continuation bytes; more in a row are not
+// UTF-8 at all, and the cut then falls at max itself rather than eating the
+// whole run (a name cut to nothing would change on every reading).
 std::string utf8Prefix(const std::string& s, std::size_t max) {
   if (s.size() <= max) return s;
   std::size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  while (n > 0 && max - n < 3 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  if ((static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) n = max;
   return s.substr(0, n);
 }
 

@@ -300,7 +300,7 @@ TEST(KeyTables, EveryReadmeRowNamesABindingThatExists) {
 }
 
 // The help screen and the menus name keys from the tables; the menus show
-// the keys the Parts' menu table shows, and the new rows theirs.
+// the keys they always showed, and the new rows theirs.
 TEST(KeyTables, MenusAndHelpTakeTheirKeysFromTheTables) {
   EXPECT_STREQ(keysFor("saveas"), "ctrl shift S");
   EXPECT_STREQ(keysFor("sibling"), "enter");

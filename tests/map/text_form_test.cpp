@@ -321,7 +321,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeName,
                                          SafeNameCase{"...", "document"}, SafeNameCase{"", "document"},
                                          SafeNameCase{"a\"*<>|\\\x01\x1f.txt", "a________.txt"},
                                          SafeNameCase{"caf\xc3\xa9 .pdf", "caf\xc3\xa9 .pdf"},
-                                         SafeNameCase{std::string(200, 'n'), std::string(120, 'n')}));
+                                         SafeNameCase{std::string(200, 'n'), std::string(120, 'n')},
+                                         // bytes that are not UTF-8 are cut by count: the stem
+                                         // never vanishes to leave a name starting with "."
+                                         SafeNameCase{std::string(150, '\xb1') + ".notes",
+                                                      std::string(114, '\xb1') + ".notes"}));
 
 TEST(Lines, SplitAndTrim) {
   EXPECT_EQ(splitLines("a\r\n\nb"), (std::vector<std::string>{"a", "", "b"}));
