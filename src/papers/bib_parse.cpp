@@ -307,9 +307,44 @@ int lineAt(std::string_view text, std::size_t from, std::size_t to, int line) {
   return line;
 }
 
+// The names standing as values (after "=" or "#", outside braces and
+// quotes) that no macro defines yet become empty macros, as BibTeX reads an
+// undefined one. btparse itself defines a macro whose value names an
+// undefined one with no text at all, and reading its length later crashes.
+void defineNamesUsed(std::string_view text) {
+  const std::size_t open = text.find_first_of("{(");
+  if (open == std::string_view::npos) return;
+  std::size_t depth = 1;  // inside the entry, whichever its delimiter
+  bool quoted = false, valueNext = false;
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{') ++depth;
+    else if (c == '}' && depth > 0) --depth;
+    else if (c == '"' && depth <= 1) quoted = !quoted;
+    if (depth != 1 || quoted || c == '"' || c == '{' || c == '}') {
+      valueNext = false;
+      continue;
+    }
+    if (c == '=' || c == '#') {
+      valueNext = true;
+    } else if (valueNext && isNameChar(c) && !std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t end = i;
+      while (end < text.size() && isNameChar(text[end])) ++end;
+      std::string name = lower(std::string(text.substr(i, end - i)));
+      if (bt_macro_length(name.data()) == 0) bt_add_macro_text(name.data(), const_cast<char*>(""), nullptr, 0);
+      i = end - 1;
+      valueNext = false;
+    } else if (!isSpace(c)) {
+      valueNext = false;
+    }
+  }
+}
+
 // Parses one entry; a macro definition is stored by btparse for the
 // entries after it. Gives false, with why, for an entry btparse refuses.
 bool parsePiece(Session& session, std::string_view text, int line, BibList& list, std::string& why) {
+  defineNamesUsed(text);
+  (void)session.messages();  // what defining them printed is not this entry's
   std::string copy(text);
   boolean ok = 0;
   AST* ast = session.parse(copy, line, ok);
