@@ -309,7 +309,7 @@ int lineAt(std::string_view text, std::size_t from, std::size_t to, int line) {
 
 // The names standing as values (after "=" or "#", outside braces and
 // quotes) that no macro defines yet become empty macros, as BibTeX reads an
-// undefined one. btparse itself defines a macro whose value names an
+// undefined one. btparse itself leaves a macro whose value names an
 // undefined one with no text at all, and reading its length later crashes.
 void defineNamesUsed(std::string_view text) {
   const std::size_t open = text.find_first_of("{(");
@@ -331,7 +331,9 @@ void defineNamesUsed(std::string_view text) {
       std::size_t end = i;
       while (end < text.size() && isNameChar(text[end])) ++end;
       std::string name = lower(std::string(text.substr(i, end - i)));
-      if (bt_macro_length(name.data()) == 0) bt_add_macro_text(name.data(), const_cast<char*>(""), nullptr, 0);
+      // bt_macro_length would read the missing text; bt_macro_text checks.
+      char* bib = const_cast<char*>("bib");
+      if (!bt_macro_text(name.data(), bib, 0)) bt_add_macro_text(name.data(), const_cast<char*>(""), bib, 0);
       i = end - 1;
       valueNext = false;
     } else if (!isSpace(c)) {
