@@ -222,6 +222,25 @@ std::string shortName(bt_name* name) {
   return first.empty() ? last : last + ", " + first;
 }
 
+// A name with its empty comma-separated parts left out ("a,,b" as "a, b",
+// ",1" as "1"): btparse's name splitter reads past its tokens on them.
+std::string withoutEmptyParts(std::string_view name) {
+  std::string out;
+  std::size_t depth = 0, start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    const char c = i < name.size() ? name[i] : ',';
+    if (c == '{') ++depth;
+    else if (c == '}' && depth > 0) --depth;
+    if (c != ',' || depth != 0) continue;
+    std::string_view part = name.substr(start, i - start);
+    while (!part.empty() && isSpace(part.front())) part.remove_prefix(1);
+    while (!part.empty() && isSpace(part.back())) part.remove_suffix(1);
+    if (!part.empty()) out += (out.empty() ? "" : ", ") + std::string(part);
+    start = i + 1;
+  }
+  return out;
+}
+
 std::string authorList(const std::string& field, int line) {
   std::string copy = field;
   bt_stringlist* names = bt_split_list(copy.data(), const_cast<char*>("and"), nullptr, line,
@@ -233,9 +252,12 @@ std::string authorList(const std::string& field, int line) {
     std::string one;
     if (std::string_view(names->items[i]) == "others") {
       one = "et al.";
-    } else if (bt_name* name = bt_split_name(names->items[i], nullptr, line, i)) {
-      one = shortName(name);
-      bt_free_name(name);
+    } else {
+      std::string tidy = withoutEmptyParts(names->items[i]);
+      if (bt_name* name = tidy.empty() ? nullptr : bt_split_name(tidy.data(), nullptr, line, i)) {
+        one = shortName(name);
+        bt_free_name(name);
+      }
     }
     if (one.empty()) continue;
     if (!out.empty()) out += "; ";

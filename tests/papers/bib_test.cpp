@@ -93,6 +93,16 @@ TEST(ParseBibtex, FieldsOfAnEntry) {
   EXPECT_TRUE(list.warnings.empty());
 }
 
+// Inputs the library itself would crash on: a macro defined from an
+// undefined one, and names with empty comma-separated parts.
+TEST(ParseBibtex, UndefinedMacrosAndEmptyNamePartsReadAsNothing) {
+  const BibList list = parseBibtex("@string{jr = k, l = jr # \"x\"}\n@misc{a, journal = l, author = {Doe,,Jane}}");
+  ASSERT_EQ(list.entries.size(), 1u);
+  EXPECT_EQ(list.entries[0].venue, "x");
+  EXPECT_EQ(list.entries[0].authors, "Doe, J.");
+  EXPECT_EQ(parseBibtex("@misc{b, author = {,1}}").entries.at(0).authors, "1");
+}
+
 TEST(ParseBibtex, MacrosDoNotOutliveTheFile) {
   ASSERT_EQ(parseBibtex("@string{jr = {First}}\n@misc{a, journal = jr}").entries.at(0).venue, "First");
   EXPECT_EQ(parseBibtex("@misc{b, journal = jr}").entries.at(0).venue, "");
