@@ -301,6 +301,7 @@ class App {
                 float alpha = 1);
   void flushGlyphs();
   void fillRect(float x, float y, float w, float h, Color c);
+  void strokeRect(float x, float y, float w, float h, float t, Color c);  // edges t thick, inside the box
   void drawLines(const SDL_FPoint* points, int count);  // as SDL_RenderLines draws them
   void fillRound(float x, float y, float w, float h, float r, Color c, float alpha);
   // fillRound leaving out the pixels whose centres lie in hole.

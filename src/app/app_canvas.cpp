@@ -70,6 +70,13 @@ void App::fillRect(float x, float y, float w, float h, Color c) {
   SDL_RenderFillRect(renderer, &rect);
 }
 
+void App::strokeRect(float x, float y, float w, float h, float t, Color c) {
+  fillRect(x, y, w, t, c);
+  fillRect(x, y + h - t, w, t, c);
+  fillRect(x, y, t, h, c);
+  fillRect(x + w - t, y, t, h, c);
+}
+
 // ---- lines ---------------------------------------------------------------
 //
 // SDL draws lines itself on every renderer but the software one, unless its
@@ -732,12 +739,7 @@ void App::drawFrame() {
     float y0 = (std::min(dragY0, dragY1) - panY) * scale + menuBarH;
     float w = std::fabs(dragX1 - dragX0) * scale, h = std::fabs(dragY1 - dragY0) * scale;
     fillRect(x0, y0, w, h, withAlpha(kOxblood, 30));
-    float t = displayScale;
-    Color edge = withAlpha(kOxblood, 204);
-    fillRect(x0, y0, w, t, edge);
-    fillRect(x0, y0 + h - t, w, t, edge);
-    fillRect(x0, y0, t, h, edge);
-    fillRect(x0 + w - t, y0, t, h, edge);
+    strokeRect(x0, y0, w, h, displayScale, withAlpha(kOxblood, 204));
   }
   if (!cfg.zen) drawMenuBar();
   if (papers.open) drawGrep();

@@ -295,11 +295,7 @@ void App::drawHelp() {
   float px = std::max(0.f, (W - pw) / 2), py = std::max((H - ph) / 2, menuBarH + 6);
   fillRect(0, 0, W, H, withAlpha(kBackground, 183));
   fillRect(px, py, pw, ph, kPanel);
-  const Color edge = withAlpha(kOxblood, 204);
-  fillRect(px, py, pw, ds, edge);
-  fillRect(px, py + ph - ds, pw, ds, edge);
-  fillRect(px, py, ds, ph, edge);
-  fillRect(px + pw - ds, py, ds, ph, edge);
+  strokeRect(px, py, pw, ph, ds, withAlpha(kOxblood, 204));
   float title = py + 0.9f * m + ui.ascent;
   drawText(FaceSlot::Ui, "velku mapper -- what everything does", px + m, title, kGold);
   float x = px + m;

@@ -256,11 +256,7 @@ void App::drawGrep() {
   const float px = m, py = menuBarH + m, pw = W - 2 * m, ph = H - menuBarH - statusBarH - 2 * m;
   fillRect(0, 0, W, H - statusBarH, withAlpha(kBackground, 183));
   fillRect(px, py, pw, ph, kPanel);
-  const Color edge = withAlpha(kOxblood, 204);
-  fillRect(px, py, pw, ds, edge);
-  fillRect(px, py + ph - ds, pw, ds, edge);
-  fillRect(px, py, ds, ph, edge);
-  fillRect(px + pw - ds, py, ds, ph, edge);
+  strokeRect(px, py, pw, ph, ds, withAlpha(kOxblood, 204));
   const float title = py + m + ui.ascent;
   const std::string head = "search inside documents: " + papers.words + " -- " + hitCount(papers.totalHits);
   drawText(FaceSlot::Ui, fitRight(*this, head, pw / 2), px + m, title, kGold);

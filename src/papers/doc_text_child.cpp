@@ -18,6 +18,7 @@
 
 #include "papers/doc_text.h"
 #include "papers/pdf_document.h"
+#include "zip/file.h"
 
 namespace velku {
 
@@ -47,16 +48,6 @@ std::uint64_t addressSpaceNow() {
     std::fclose(f);
   }
   return std::uint64_t(pages) * std::uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(std::size_t(n));
-  }
-  return true;
 }
 
 // The child's whole life: limits, the reading, the answer ("T" and the

@@ -172,8 +172,6 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
   return ok;
 }
 
-namespace {
-
 // [pieces] -------------------------------------------------------------------
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -185,6 +183,8 @@ bool writeAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 // Small pieces (headers) are gathered into large writes; large ones
 // (documents) go to the file straight from where they are. Every few

@@ -77,6 +77,10 @@ struct FileIdentity {
 // Whether the two paths name one existing file (through links included).
 bool sameFile(const std::string& a, const std::string& b);
 
+// All of bytes to fd, through short writes and interruptions; false on an
+// error (errno says which).
+[[nodiscard]] bool writeAll(int fd, std::string_view bytes);
+
 // An advisory lock (flock) on the file a path names, held until the object
 // goes. Saves replace the file, so after the lock is granted the path must
 // still name the locked file; if another run replaced it meanwhile, the
