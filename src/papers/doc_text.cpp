@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <chrono>
 
 #include "papers/markup_text.h"
 #include "papers/pdf_document.h"
@@ -75,11 +74,6 @@ DocKind docKind(std::string_view name, std::string_view bytes) {
 }
 
 // [text] ---------------------------------------------------------------------
-
-std::uint64_t monotonicMs() {
-  using namespace std::chrono;
-  return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 std::uint64_t extractionCount() { return gExtractions.load(); }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "papers/child.h"
+
 namespace velku {
 
 // [kinds] --------------------------------------------------------------------
@@ -51,21 +53,15 @@ inline constexpr std::size_t kMaxDocText = std::size_t(64) << 20;
 [[nodiscard]] bool extractText(std::string_view name, std::string_view bytes, DocText& out, std::string& err,
                                std::uint64_t deadlineMs = 0);
 
-// Milliseconds of a monotonic clock.
-std::uint64_t monotonicMs();
-
 // How many documents have been read by extractText or extractTextBounded
 // in this process (cache hits read none): the tests' proof of a reuse.
 std::uint64_t extractionCount();
 
 // [bounded] ------------------------------------------------------------------
 
-struct ExtractLimits {
-  std::uint32_t seconds = 20;                     // wall time for one document
-  std::uint64_t memory = std::uint64_t(2) << 30;  // address space the reading may add to what
-                                                  // the process held when it began
-  const std::atomic<bool>* stop = nullptr;        // when it turns true the reading ends ("stopped")
-};
+// Seconds for one document, the address space its reading may add, and
+// the flag that stops it ("stopped").
+using ExtractLimits = ChildLimits;
 
 // extractText for a PDF in a child process that has limits.seconds and
 // limits.memory and nothing else to lose: a page poppler loops on, a
