@@ -3,7 +3,7 @@
 //
 //   [recognise]  looksLikeBibtex
 //   [text]       latexToText, the "file" field's paths
-//   [parse]      BibEntry, BibList, parseBibtex
+//   [parse]      BibEntry, BibList, parseBibtex, parseBibtexBounded
 //   [import]     BibImport, addBibEntries, importBibtex
 #pragma once
 
@@ -60,6 +60,11 @@ struct BibList {
 // warning naming its line. btparse keeps its state in globals and prints
 // to standard error, so calls are serialised and what it prints is caught.
 BibList parseBibtex(std::string_view text);
+
+// parseBibtex in a child process with a time and memory limit: btparse
+// crashes on some malformed input, and an import must cost at most the
+// import. False, with why, when the child did not answer.
+[[nodiscard]] bool parseBibtexBounded(std::string_view text, BibList& list, std::string& err);
 
 // [import] -------------------------------------------------------------------
 

@@ -142,7 +142,12 @@ void addBibEntries(Map& map, const std::string& rootTitle, const BibList& list, 
 
 bool importBibtex(Map& map, const std::string& bibPath, const std::string& rootTitle, std::string_view text,
                   BibImport& result, std::string& err) {
-  const BibList list = parseBibtex(asUtf8(text));
+  BibList list;
+  std::string why;
+  if (!parseBibtexBounded(asUtf8(text), list, why)) {
+    err = "cannot read " + lastPart(bibPath) + ": " + why;
+    return false;
+  }
   if (list.entries.empty()) {
     err = "no BibTeX entries in " + lastPart(bibPath);
     if (!list.warnings.empty()) err += " (" + list.warnings.front() + ")";

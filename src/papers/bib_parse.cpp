@@ -21,6 +21,7 @@
 #include <string>
 
 #include "papers/bib.h"
+#include "papers/child.h"
 
 namespace velku {
 
@@ -39,7 +40,8 @@ std::mutex btparseLock;
 
 class Session {
  public:
-  Session() : lock_(btparseLock) {
+  // The caller holds btparseLock, or is a child process of its own.
+  Session() {
     static const bool ready = (bt_initialize(), true);
     (void)ready;
     capture_ = open_memstream(&buffer_, &length_);
@@ -84,7 +86,6 @@ class Session {
   }
 
  private:
-  std::lock_guard<std::mutex> lock_;
   FILE* capture_ = nullptr;
   FILE* saved_ = nullptr;
   char* buffer_ = nullptr;
@@ -384,9 +385,7 @@ bool parsePiece(Session& session, std::string_view text, int line, BibList& list
   return true;
 }
 
-}  // namespace
-
-BibList parseBibtex(std::string_view text) {
+BibList parseHoldingTheLock(std::string_view text) {
   BibList list;
   Session session;
   std::size_t at = text.find('@');
@@ -412,6 +411,104 @@ BibList parseBibtex(std::string_view text) {
     at = nextLineStart(text, at);
   }
   return list;
+}
+
+}  // namespace
+
+BibList parseBibtex(std::string_view text) {
+  std::lock_guard<std::mutex> hold(btparseLock);
+  return parseHoldingTheLock(text);
+}
+
+// [bounded] ------------------------------------------------------------------
+
+namespace {
+
+// The child's answer: every string as its length, a colon and its bytes;
+// numbers as such strings.
+void put(std::string& out, std::string_view s) {
+  out += std::to_string(s.size());
+  out += ':';
+  out += s;
+}
+
+bool take(std::string_view& in, std::string& s) {
+  const std::size_t colon = in.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 10) return false;
+  std::size_t n = 0;
+  for (char c : in.substr(0, colon)) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + std::size_t(c - '0');
+  }
+  if (n > in.size() - colon - 1) return false;
+  s.assign(in.substr(colon + 1, n));
+  in.remove_prefix(colon + 1 + n);
+  return true;
+}
+
+bool takeCount(std::string_view& in, std::size_t& n) {
+  std::string s;
+  if (!take(in, s) || s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  n = std::size_t(std::stoul(s));
+  return true;
+}
+
+std::string encodeBibList(const BibList& list) {
+  std::string out;
+  put(out, std::to_string(list.entries.size()));
+  for (const BibEntry& e : list.entries) {
+    put(out, std::to_string(e.line));
+    for (const std::string* f : {&e.key, &e.type, &e.title, &e.authors, &e.year, &e.venue, &e.link}) put(out, *f);
+    put(out, std::to_string(e.files.size()));
+    for (const std::string& f : e.files) put(out, f);
+  }
+  put(out, std::to_string(list.warnings.size()));
+  for (const std::string& w : list.warnings) put(out, w);
+  return out;
+}
+
+bool decodeBibList(std::string_view in, BibList& list) {
+  std::size_t entries = 0;
+  if (!takeCount(in, entries)) return false;
+  for (std::size_t i = 0; i < entries; ++i) {
+    BibEntry e;
+    std::size_t line = 0, files = 0;
+    if (!takeCount(in, line)) return false;
+    e.line = int(line);
+    for (std::string* f : {&e.key, &e.type, &e.title, &e.authors, &e.year, &e.venue, &e.link})
+      if (!take(in, *f)) return false;
+    if (!takeCount(in, files)) return false;
+    for (std::size_t k = 0; k < files; ++k)
+      if (!take(in, e.files.emplace_back())) return false;
+    list.entries.push_back(std::move(e));
+  }
+  std::size_t warnings = 0;
+  if (!takeCount(in, warnings)) return false;
+  for (std::size_t k = 0; k < warnings; ++k)
+    if (!take(in, list.warnings.emplace_back())) return false;
+  return in.empty();
+}
+
+}  // namespace
+
+bool parseBibtexBounded(std::string_view text, BibList& list, std::string& err) {
+  list = BibList();
+  ChildLimits limits;
+  limits.memory = std::uint64_t(1) << 30;
+  std::string answer;
+  switch (runInChild([&] { return encodeBibList(parseHoldingTheLock(text)); }, limits, &btparseLock, answer)) {
+    case ChildEnd::Answered:
+      if (decodeBibList(answer, list)) return true;
+      list = BibList();
+      break;
+    case ChildEnd::Overran:
+    case ChildEnd::Stopped: err = "the BibTeX reader took too long"; return false;
+    case ChildEnd::NoProcess: err = "no process to read it in"; return false;
+    case ChildEnd::Failed: break;
+  }
+  err = "the BibTeX reader failed on it";
+  return false;
 }
 
 }  // namespace velku

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace velku {
 namespace {
 
@@ -124,6 +126,29 @@ TEST(ParseBibtex, MalformedEntriesAreSkippedWithTheirLines) {
   EXPECT_EQ(list.warnings[0], "line 2: skipped an entry: it never ends");
   EXPECT_TRUE(list.warnings[1].starts_with("line 4: skipped an entry: syntax error")) << list.warnings[1];
   EXPECT_EQ(list.warnings[2], "line 5: skipped an entry: more than 64 fields");
+}
+
+// The import reads in a child process: what comes back is what the reader
+// found, every field, file and warning.
+TEST(ParseBibtex, TheBoundedReaderGivesWhatTheReaderFinds) {
+  const std::string text =
+      "@article{k1, title = {T{\\'e}l{\\'e}}, author = {Doe, Jane and Roe, R.}, year = 1999,\n"
+      "  journal = {J}, doi = {10.2/z}, file = {:a.pdf:PDF;Desc:sub/b.pdf:PDF}}\n"
+      "@misc{broken title = x}\n@book{k2, booktitle = {B}, url = {http://u}}\n";
+  const BibList direct = parseBibtex(text);
+  BibList bounded;
+  std::string err;
+  ASSERT_TRUE(parseBibtexBounded(text, bounded, err)) << err;
+  ASSERT_EQ(bounded.entries.size(), 2u);
+  ASSERT_EQ(direct.entries.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const BibEntry &d = direct.entries[i], &b = bounded.entries[i];
+    EXPECT_EQ(std::tie(d.line, d.key, d.type, d.title, d.authors, d.year, d.venue, d.link, d.files),
+              std::tie(b.line, b.key, b.type, b.title, b.authors, b.year, b.venue, b.link, b.files));
+  }
+  EXPECT_EQ(bounded.entries[0].files.size(), 2u);
+  EXPECT_EQ(bounded.warnings, direct.warnings);
+  EXPECT_EQ(bounded.warnings.size(), 1u);
 }
 
 TEST(ParseBibtex, TextWithoutEntriesGivesNone) {
