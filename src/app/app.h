@@ -68,6 +68,10 @@ struct EditorLayout {
 // first, one line height apart) that a frame viewH pixels tall draws.
 std::pair<size_t, size_t> linesInView(size_t count, float first, const FaceMetrics& m, float viewH);
 
+// "N documents do not match their checksum" for the documents a load found
+// damaged; empty when there are none.
+std::string damageNote(const Map& map);
+
 enum class DragMode : std::int32_t { None = 0, Move = 1, Pan = 2, Band = 3, Link = 4 };
 
 struct DragItem {
@@ -464,6 +468,7 @@ class App {
   void grep(const std::string& words);         // searches the documents and opens the panel
   void grepKey(SDL_Keycode key, SDL_Keymod mods);  // a key while the panel is open
   void grepChoose(bool read);                  // Return (with Shift: the preview) on the current row
+  void listDamaged();                          // the documents whose bytes do not match their CRC, in the panel
   void drawGrep();
 
   // app_preview.cpp

@@ -158,6 +158,7 @@ void notes(App& app, const std::string&) {
   app.setFlash(added ? std::to_string(added) + " notes from " + names : "no new notes in " + names);
 }
 void grep(App& app, const std::string& arg) { app.grep(arg); }
+void damaged(App& app, const std::string&) { app.listDamaged(); }
 void preview(App& app, const std::string&) { app.openPreview(app.focus, "", 0); }
 
 // [nodes] --------------------------------------------------------------------
@@ -378,6 +379,7 @@ const Command kCommands[] = {
     {{"notes", "the node's PDF highlights and notes as children"}, notes},
     {{"grep", "search inside the documents"}, grep},
     {{"preview", "read the node's first document in the window"}, preview},
+    {{"damaged", "list the documents that do not match their checksum"}, damaged},
     {{"node", "a new node in the middle"}, node},
     {{"child", "a new child of the node"}, child},
     {{"sibling", "a new sibling of the node"}, sibling},

@@ -72,14 +72,6 @@ bool viewShowsTheMap(App& app) {
   return shown * 4 >= (vr - vl) * (vb - vt) || shown * 4 >= (r - l) * (b - t);
 }
 
-// What the status line says of documents that did not match their CRC at
-// open: they are kept as they are, and a save keeps their CRC.
-std::string damageNote(const Map& map) {
-  const auto n = std::count_if(map.docs.begin(), map.docs.end(), [](const Doc& d) { return d.damagedCrc.has_value(); });
-  if (n == 0) return {};
-  return n == 1 ? "1 document does not match its checksum" : std::to_string(n) + " documents do not match their checksum";
-}
-
 // The documents whose bytes can no longer be had: still in a map file that
 // changed behind the program's back since it was opened.
 std::vector<std::string> unreadableDocs(const Map& map) {
@@ -98,6 +90,14 @@ std::string listOf(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+// What the status line says of documents that did not match their CRC at
+// open: they are kept as they are, and a save keeps their CRC.
+std::string damageNote(const Map& map) {
+  const auto n = std::count_if(map.docs.begin(), map.docs.end(), [](const Doc& d) { return d.damagedCrc.has_value(); });
+  if (n == 0) return {};
+  return n == 1 ? "1 document does not match its checksum" : std::to_string(n) + " documents do not match their checksum";
+}
 
 bool App::readMap(const std::string& file, Map& loaded) {
   std::string err;

@@ -173,10 +173,30 @@ void App::grep(const std::string& words) {
   const std::string still = paperProgress().empty() ? "" : " (still " + paperProgress() + ")";
   if (papers.rows.empty()) return setFlash("no match for " + words + " in the documents" + still);
   papers.words = words;
+  papers.heading = "search inside documents: " + words + " -- " + hitCount(total);
   papers.open = true;
   papers.current = papers.top = 0;
   if (total == 0) return setFlash("no match for " + words + " in the documents" + still);
   setFlash(hitCount(total) + still);
+}
+
+// The documents a load found damaged (their bytes kept, their CRC kept for
+// the next save) as note rows of the panel, so each can be found and seen.
+void App::listDamaged() {
+  papers.rows.clear();
+  for (const Doc& d : map.docs) {
+    if (!d.damagedCrc) continue;
+    GrepRow row = rowFor(map, d.name);
+    row.note = d.name + ": does not match its checksum";
+    papers.rows.push_back(std::move(row));
+  }
+  if (papers.rows.empty()) return setFlash("every document matches its checksum");
+  papers.words.clear();
+  papers.heading = damageNote(map);
+  papers.hits = papers.totalHits = 0;
+  papers.open = true;
+  papers.current = papers.top = 0;
+  setFlash(papers.heading);
 }
 
 // The hits' nodes become the matches that n and N walk, as after a "/"
@@ -258,8 +278,7 @@ void App::drawGrep() {
   fillRect(px, py, pw, ph, kPanel);
   strokeRect(px, py, pw, ph, ds, withAlpha(kOxblood, 204));
   const float title = py + m + ui.ascent;
-  const std::string head = "search inside documents: " + papers.words + " -- " + hitCount(papers.totalHits);
-  drawText(FaceSlot::Ui, fitRight(*this, head, pw / 2), px + m, title, kGold);
+  drawText(FaceSlot::Ui, fitRight(*this, papers.heading, pw / 2), px + m, title, kGold);
   const std::string keys = "up/down  enter: go  shift enter: read  esc: close";
   drawText(FaceSlot::Ui, keys, px + pw - m - textWidth(FaceSlot::Ui, keys), title, kDim);
   const float first = title + 1.2f * r;

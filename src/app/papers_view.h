@@ -45,6 +45,7 @@ struct PapersView {
   std::size_t done = 0, total = 0;   // progress of the latest job
   // ---- the results panel ----
   bool open = false;                 // shown over the canvas
+  std::string heading;               // its first line
   std::string words;                 // what was searched for
   std::vector<GrepRow> rows;         // hits first, then notes
   std::size_t hits = 0;              // rows that are hits; total may pass it

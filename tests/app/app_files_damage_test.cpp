@@ -48,6 +48,24 @@ TEST_F(FilesDamage, OpeningSaysHowManyDocumentsDoNotMatchTheirChecksum) {
   EXPECT_EQ(app->flash, "2 documents do not match their checksum");
   ASSERT_TRUE(app->map.doc("paper.pdf")->damagedCrc);
   EXPECT_FALSE(app->map.doc("fine.txt")->damagedCrc);
+
+  // The docs menu's "damaged documents" lists them with their node; Return
+  // goes to it.
+  app->exCommand("damaged");
+  ASSERT_TRUE(app->papers.open);
+  EXPECT_EQ(app->papers.heading, "2 documents do not match their checksum");
+  ASSERT_EQ(app->papers.rows.size(), 2u);
+  EXPECT_EQ(app->papers.rows[0].note, "paper.pdf: does not match its checksum");
+  EXPECT_EQ(app->papers.rows[1].note, "notes.txt: does not match its checksum");
+  EXPECT_EQ(app->papers.rows[1].title, "First");
+  app->grepChoose(false);
+  EXPECT_FALSE(app->papers.open);
+  EXPECT_EQ(app->selection, std::vector<NodeId>{app->map.nodes[0].id});
+
+  app->doOpen(saveMap("whole.vkmap", paper));
+  app->exCommand("damaged");
+  EXPECT_FALSE(app->papers.open);
+  EXPECT_EQ(app->flash, "every document matches its checksum");
 }
 
 // Another program rewrote the map in place while a document was still in

@@ -3,50 +3,13 @@
 // during a move, a link whose start node goes, a dialog that answers.
 #include <SDL3/SDL.h>
 
-#include "app_fixture.h"
+#include "input_fixture.h"
 
 namespace velku {
 namespace {
 
-class Gestures : public test::AppFixture {
- protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    a = app->map.add(0, 0, "alpha", 200);
-    b = app->map.add(400, 0, "beta", 200);
-    app->refreshHeights();
-    app->map.dirty = false;
-    app->panX = app->panY = -100;
-  }
-  void mouse(SDL_EventType type, SDL_FPoint world, Uint8 button = SDL_BUTTON_LEFT) {
-    const SDL_FPoint s = app->toScreen(world.x, world.y);
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_EVENT_MOUSE_MOTION) {
-      e.motion.x = s.x / app->pixelRatio;
-      e.motion.y = s.y / app->pixelRatio;
-    } else {
-      e.button.x = s.x / app->pixelRatio;
-      e.button.y = s.y / app->pixelRatio;
-      e.button.button = button;
-      e.button.clicks = 1;
-      e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
-    }
-    app->handle(e);
-  }
-  void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.key = k;
-    e.key.scancode = SDL_GetScancodeFromKey(k, nullptr);
-    e.key.mod = mods;
-    e.key.down = true;
-    app->handle(e);
-  }
-  const Node& at(NodeId id) { return *app->map.find(id); }
-
-  NodeId a = 0, b = 0;
-};
+// Two nodes side by side, linked, the first selected (see input_fixture.h).
+using Gestures = test::Input;
 
 struct SecondButton {
   const char* name;
@@ -61,8 +24,8 @@ class MoveThenPress : public Gestures, public ::testing::WithParamInterface<Seco
 TEST_P(MoveThenPress, TheMoveIsRecordedFirst) {
   mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, {20, 20});
   mouse(SDL_EVENT_MOUSE_MOTION, {80, 60});
-  mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, {80, 60}, GetParam().button);
-  mouse(SDL_EVENT_MOUSE_BUTTON_UP, {80, 60}, GetParam().button);
+  mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, {80, 60}, 1, GetParam().button);
+  mouse(SDL_EVENT_MOUSE_BUTTON_UP, {80, 60}, 1, GetParam().button);
   mouse(SDL_EVENT_MOUSE_BUTTON_UP, {80, 60});
   EXPECT_FLOAT_EQ(at(a).x, 60);
   EXPECT_FALSE(app->stepOpen);

@@ -7,7 +7,7 @@
 
 #include "app/commands.h"
 #include "app/menus.h"
-#include "app_fixture.h"
+#include "input_fixture.h"
 #include "frame_pixels.h"
 
 namespace velku {
@@ -256,20 +256,8 @@ namespace {
 
 class MenuKeys : public Menus {
  protected:
-  void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.key = k;
-    e.key.mod = mods;
-    e.key.down = true;
-    app->handle(e);
-  }
-  void type(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_TEXT_INPUT;
-    e.text.text = text;
-    app->handle(e);
-  }
+  void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) { app->handle(test::keyEvent(k, mods)); }
+  void type(const char* text) { app->handle(test::textEvent(text)); }
   std::string hovered() {
     if (app->menuOpen < 0 || app->menuHover < 0) return "";
     return menus()[app->menuOpen].items[app->menuHover].label;

@@ -8,6 +8,25 @@
 
 namespace velku::test {
 
+// A key pressed, as SDL delivers it.
+inline SDL_Event keyEvent(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_EVENT_KEY_DOWN;
+  e.key.key = k;
+  e.key.scancode = SDL_GetScancodeFromKey(k, nullptr);
+  e.key.mod = mods;
+  e.key.down = true;
+  return e;
+}
+
+// The text a key typed; text must outlive the event.
+inline SDL_Event textEvent(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_EVENT_TEXT_INPUT;
+  e.text.text = text;
+  return e;
+}
+
 class Input : public test::AppFixture {
  protected:
   // Nodes 1 and 2 side by side, 1 linked to 2, node 1 selected.
@@ -25,21 +44,8 @@ class Input : public test::AppFixture {
     app->panX = app->panY = -100;
   }
 
-  void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.key = k;
-    e.key.scancode = SDL_GetScancodeFromKey(k, nullptr);
-    e.key.mod = mods;
-    e.key.down = true;
-    app->handle(e);
-  }
-  void type(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_TEXT_INPUT;
-    e.text.text = text;
-    app->handle(e);
-  }
+  void key(SDL_Keycode k, SDL_Keymod mods = SDL_KMOD_NONE) { app->handle(keyEvent(k, mods)); }
+  void type(const char* text) { app->handle(textEvent(text)); }
   // A key as a person presses it: the key, then the text it types.
   void press(SDL_Keycode k, const char* text, SDL_Keymod mods = SDL_KMOD_NONE) {
     key(k, mods);
