@@ -17,7 +17,7 @@ packages=(
   libwayland-dev wayland-protocols libdecor-0-dev libdecor-0-plugin-1-cairo weston
   fonts-dejavu-core fonts-noto-core fonts-inter-variable libharfbuzz-bin
   fonts-wqy-microhei fonts-noto-color-emoji
-  zip unzip qpdf poppler-utils pngcheck xvfb xdotool python3 zenity enscript ghostscript
+  zip unzip qpdf poppler-utils mupdf-tools pngcheck xvfb xdotool python3 zenity
   desktop-file-utils libxml2-utils shared-mime-info xdg-utils libglib2.0-bin
   libfile-mimeinfo-perl man-db librsvg2-bin
 )
