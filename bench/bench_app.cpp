@@ -409,6 +409,34 @@ void BM_TenPapersAttachedUndoneRedone(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 
+// A map of one node whose title is 20 MB of words, opened as a new user's
+// map is: its saved view does not show it, so it is fitted. The target is
+// under 5 s and 500 MB: peak_MB is the process's peak resident size, its
+// own when the benchmark runs alone (--benchmark_filter=OpenTitle).
+void BM_OpenTitle20MB(benchmark::State& state) {
+  App& app = *startApp();
+  Map m;
+  std::string title;
+  std::mt19937 rng(7);
+  while (title.size() < (std::size_t(20) << 20)) {
+    for (int k = 2 + static_cast<int>(rng() % 8); k > 0; --k) title += static_cast<char>('a' + rng() % 26);
+    title += ' ';
+  }
+  m.add(0, 0, title, 208);
+  title.clear();
+  title.shrink_to_fit();
+  std::string path = std::filesystem::temp_directory_path() / "bench_app_title.vkmap";
+  std::string err;
+  if (!m.save(path, err)) state.SkipWithError(err.c_str());
+  m = Map();
+  for (auto _ : state) {
+    app.doOpen(path);
+    app.render();
+  }
+  state.counters["peak_MB"] = double(statusBytes("VmHWM")) / (1 << 20);
+  std::filesystem::remove(path);
+}
+
 // ---- wrapping and the in-place editor -------------------------------------
 
 // A Latin text of 400 paragraphs, each of 5 to 60 words of 1 to 12 letters
@@ -481,6 +509,7 @@ BENCHMARK(BM_TenPapersAttachedUndoneRedone)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_Frame2000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Frame10000Fitted)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Open10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTitle20MB)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Open100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Frame100000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Step100000)->Unit(benchmark::kMillisecond);

@@ -262,6 +262,7 @@ class App {
   std::vector<SDL_FRect> polyRects;    // scratch of drawLines: one polyline's rectangles
   std::vector<SDL_FPoint> polyPoints;  // and its single pixels
   std::unordered_map<NodeId, Layout> layouts;  // wrapped text per node
+  std::uint64_t layoutsMade = 0;    // texts wrapped by layoutOf: the tests' proof that an open wraps once
   std::string layoutShaping;        // the title and body faces the layouts were made with
   EditorLayout editorLayout;        // the editor box's lines (editorLines)
   std::vector<RuneParticle> runeGlyphs;        // the startup mark's field
@@ -314,6 +315,9 @@ class App {
   void strokeRound(float x, float y, float w, float h, float r, Color c, float t, float alpha);
   void setZoom(float z, float ax, float ay);
   void fitAll();
+  // The zoom and pan that show the whole of m, by its nodes' heights as
+  // they stand; fitAll takes them and lays the map out again.
+  void fittedView(const Map& m, float& z, float& px, float& py);
   void centreOnOrigin();  // the world origin in the middle of the canvas
 
   // app_layout.cpp

@@ -778,22 +778,30 @@ void App::centreOnOrigin() {
   panY = -canvasHeight() / 2 / scale;
 }
 
-void App::fitAll() {
+void App::fittedView(const Map& m, float& z, float& px, float& py) {
   measureView();
   // In double precision: the box of nodes far out may pass a float's range.
   double l = 0, t = 0, r = 1, b = 1;
-  map.bounds(l, t, r, b);
+  m.bounds(l, t, r, b);
   l -= 40, t -= 40, r += 40, b += 40;
-  double canvasH = canvasHeight();
-  double z = std::min(canvasH / std::max(1.0, (b - t) * displayScale),
-                      viewW / std::max(1.0, (r - l) * displayScale));
-  zoom = static_cast<float>(std::clamp(z, 0.2, 2.0));
+  const double canvasH = canvasHeight();
+  const double fit = std::min(canvasH / std::max(1.0, (b - t) * displayScale),
+                              viewW / std::max(1.0, (r - l) * displayScale));
+  z = static_cast<float>(std::clamp(fit, 0.2, 2.0));
+  const float s = displayScale * z;
+  px = heldPan((l + r) / 2 - viewW / 2.0 / s);
+  py = heldPan((t + b) / 2 - canvasH / 2 / s);
+}
+
+void App::fitAll() {
+  float px = 0, py = 0;
+  fittedView(map, zoom, px, py);
   scale = displayScale * zoom;
   std::string err;
   if (!initFonts(err)) setFlash(err);
   refreshHeights();
-  panX = heldPan((l + r) / 2 - viewW / 2.0 / scale);
-  panY = heldPan((t + b) / 2 - canvasH / 2 / scale);
+  panX = px;
+  panY = py;
 }
 
 }  // namespace velku

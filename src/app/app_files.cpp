@@ -27,16 +27,24 @@ float takeLayoutHeights(App& app, Map& map) {
 }
 
 // A text too long for the memory left (a title of many megabytes) fails
-// like a map too large to load, before the open map is given up.
-bool layOutWithin(App& app, Map& map, float& growth) {
+// like a map too large to load, before the open map is given up. The
+// layouts are made in a table of their own, laidOut: the open map's stay
+// as they are, and the new map's first frame uses these instead of
+// wrapping every text again.
+bool layOutWithin(App& app, Map& map, float& growth, std::unordered_map<NodeId, Layout>& laidOut) {
+  std::unordered_map<NodeId, Layout> open;
+  open.swap(app.layouts);
+  bool ok = false;
   try {
     growth = map.nodes.empty() ? 0 : takeLayoutHeights(app, map);
-    return true;
+    ok = true;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  app.layouts.clear();
-  return false;
+  laidOut.swap(app.layouts);
+  app.layouts.swap(open);
+  if (!ok) laidOut.clear();
+  return ok;
 }
 
 // A map too large for the memory left fails like any other bad file; the
@@ -55,19 +63,18 @@ bool loadWithin(Map& map, const std::string& file, std::string& err) {
 // Whether the view shows the map: some visible node in it, and of the map's
 // box either a quarter of the window or a quarter of the box. A view saved
 // on another screen, or one left far off, shows nothing or a sliver.
-bool viewShowsTheMap(App& app) {
+bool viewShowsTheMap(App& app, const Map& map, float scale, double vl, double vt) {
   app.measureView();
-  const double vl = app.panX, vt = app.panY;
-  const double vr = vl + app.viewW / app.scale, vb = vt + app.canvasHeight() / app.scale;
-  const std::vector<bool> hidden = app.map.hiddenMask();
+  const double vr = vl + app.viewW / scale, vb = vt + app.canvasHeight() / scale;
+  const std::vector<bool> hidden = map.hiddenMask();
   bool any = false;
-  for (std::size_t i = 0; i < app.map.nodes.size() && !any; ++i) {
-    const Node& n = app.map.nodes[i];
+  for (std::size_t i = 0; i < map.nodes.size() && !any; ++i) {
+    const Node& n = map.nodes[i];
     any = !hidden[i] && n.x < vr && n.x + n.w > vl && n.y < vb && n.y + n.h > vt;
   }
   if (!any) return false;
   double l = 0, t = 0, r = 0, b = 0;
-  app.map.bounds(l, t, r, b);
+  map.bounds(l, t, r, b);
   const double shown = std::max(0.0, std::min(r, vr) - std::max(l, vl)) * std::max(0.0, std::min(b, vb) - std::max(t, vt));
   return shown * 4 >= (vr - vl) * (vb - vt) || shown * 4 >= (r - l) * (b - t);
 }
@@ -107,31 +114,49 @@ bool App::readMap(const std::string& file, Map& loaded) {
 }
 
 bool App::adoptMap(Map&& loaded, const std::string& file, const std::string& before) {
+  // Where the map opens: the view it was saved with when that shows it,
+  // judged by the heights it was saved with, else the whole map fitted. Its
+  // texts are then wrapped once, at that view's scale: a title of megabytes
+  // takes seconds to wrap.
+  float z = std::clamp(loaded.zoom, kMinZoom, kMaxZoom), px = loaded.viewX, py = loaded.viewY;
+  const bool fitted = loaded.zoom <= 0.05f || !viewShowsTheMap(*this, loaded, displayScale * z, px, py);
+  if (fitted) fittedView(loaded, z, px, py);
+  const float zoomBefore = zoom;
+  std::string ignored;
+  const auto useZoom = [&](float to) {
+    zoom = to;
+    scale = displayScale * zoom;
+    (void)initFonts(ignored);
+  };
+  useZoom(z);
   float growth = 0;
-  if (!layOutWithin(*this, loaded, growth)) {
+  std::unordered_map<NodeId, Layout> laidOut;
+  if (!layOutWithin(*this, loaded, growth, laidOut)) {
+    useZoom(zoomBefore);
     setFlash("out of memory opening " + file);
     return false;
   }
   resetMapState();
+  layouts = std::move(laidOut);
   map = std::move(loaded);
   path = file;
   if (map.title.empty()) map.title = stem(file);
-  if (map.zoom <= 0.05f) {
-    fitAll();
-    if (map.nodes.empty()) {
-      map.dirty = false;
-      setFlash(before + "opened " + baseName(file) + " -- 0 nodes");
-      return true;
+  panX = px;
+  panY = py;
+  if (fitted) {
+    // Heights other than the saved ones move the box the view fits.
+    fittedView(map, z, px, py);
+    if (z != zoom) {
+      fitAll();
+    } else {
+      panX = px;
+      panY = py;
     }
-  } else {
-    zoom = std::clamp(map.zoom, kMinZoom, kMaxZoom);
-    scale = displayScale * zoom;
-    std::string ignored;
-    (void)initFonts(ignored);
-    panX = map.viewX;
-    panY = map.viewY;
-    refreshHeights();
-    if (!viewShowsTheMap(*this)) fitAll();
+  }
+  if (map.nodes.empty() && map.zoom <= 0.05f) {
+    map.dirty = false;
+    setFlash(before + "opened " + baseName(file) + " -- 0 nodes");
+    return true;
   }
   map.dirty = false;
   if (const std::string damage = damageNote(map); !damage.empty()) {

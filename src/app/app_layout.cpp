@@ -74,6 +74,7 @@ const Layout& App::layoutOf(const Node& n) {
   Layout& l = layouts[n.id];
   std::string key = layoutKey(n, scale, cfg.show_bodies);
   if (key == l.key) return l;
+  ++layoutsMade;
   float pad = cfg.node_pad * scale;
   float wrapW = std::max(8.f, n.w * scale - 2 * pad);
   l.titleLines = wrapText(FaceSlot::Title, n.title, wrapW);

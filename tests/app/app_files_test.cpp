@@ -220,12 +220,17 @@ struct ViewCase {
 class SavedView : public Files, public ::testing::WithParamInterface<ViewCase> {};
 
 // A saved view that shows none of the map, or only a sliver of it, opens
-// fitted; any other is kept exactly.
+// fitted; any other is kept exactly. Either way each text is wrapped once,
+// at the scale it is shown at (a title of megabytes takes seconds), though
+// the editor was at another zoom before.
 TEST_P(SavedView, OpensFittedOnlyWhenItShowsNothingOfTheMap) {
   Map m;
   for (int i = 0; i < 6; ++i) m.add(300.f * (i % 3), 200.f * (i / 3), "n", 200);
   m.viewX = GetParam().viewX, m.viewY = GetParam().viewY, m.zoom = 1;
+  app->setZoom(1.5f, -1, -1);
+  const std::uint64_t wrapped = app->layoutsMade;
   app->doOpen(save(m, "view.vkmap"));
+  EXPECT_EQ(app->layoutsMade - wrapped, 6u);
   EXPECT_EQ(allInView(*app), GetParam().fitted);
   if (!GetParam().fitted) {
     EXPECT_EQ(app->panX, GetParam().viewX);
