@@ -266,7 +266,6 @@ class App {
   std::string layoutShaping;        // the title and body faces the layouts were made with
   EditorLayout editorLayout;        // the editor box's lines (editorLines)
   std::vector<RuneParticle> runeGlyphs;        // the startup mark's field
-  bool runesRunic = false;          // the field is true runes
   size_t runeCount = 0;             // glyphs in the rune set
   std::uint64_t splashStart = 0, splashEnd = 0;  // startup mark; end 0: none
   bool running = true;              // the main loop goes on while true

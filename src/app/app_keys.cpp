@@ -323,6 +323,9 @@ void ctrlKey(App& app, SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod mods) 
   const bool shift = mods & kShift;
   app.swallowText = true;
   if (const KeyRow* row = find(kCtrlKeys, std::size(kCtrlKeys), key, shift)) return run(app, *row);
+  // With Ctrl, a key no row above takes acts as it does alone when it is
+  // Delete, F1, F2, an arrow, or a key whose code is at most ';': Backspace,
+  // Tab, Return, Escape, space, the digits and the punctuation before them.
   const bool likePlain = key == SDLK_DELETE || key <= SDLK_SEMICOLON || key == SDLK_F1 || key == SDLK_F2 ||
                          key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN;
   if (likePlain) return plainKey(app, key, scancode, mods);

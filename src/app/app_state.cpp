@@ -79,7 +79,6 @@ bool App::initFonts(std::string& err) {
   if (cfg.splash && !text.faceLoaded(FaceSlot::Mark)) {
     std::string rune = loadMarkFaces(text, cfg, fonts, displayScale, err);
     RuneSet set = buildRuneSet(text);
-    runesRunic = set.runic;
     runeCount = set.glyphs.size();
     buildRunes(set.glyphs);
     SDL_Log("runes: %s (%s), %zu glyphs", rune.c_str(), set.runic ? "runic" : "latin fallback",

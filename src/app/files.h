@@ -11,7 +11,8 @@ namespace velku {
 struct Map;
 
 // Reads a whole file (anything but a folder, pipes included); false when it
-// cannot be read completely.
+// cannot be read completely. A thin name over readWholeFile (zip/file.h),
+// the one whole-file reader: readTextFile is another; write no fourth.
 [[nodiscard]] bool slurpFile(const std::string& path, std::string& bytes);
 
 // The part after the last "/" or "\" (the whole path when there is none).

@@ -39,7 +39,6 @@ void Pen::curveTo(float x1, float y1, float x2, float y2, float x3, float y3) {
 void Pen::rect(float x, float y, float w, float h) { numbers({x, y, w, h}, "re"); }
 
 void Pen::fill(Color c) { out += rgb(c) + " rg\nf\n"; }
-void Pen::fillColor(Color c) { out += rgb(c) + " rg\n"; }
 
 void Pen::stroke(Color c, float width) {
   out += rgb(c) + " RG\n";

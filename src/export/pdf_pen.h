@@ -26,7 +26,6 @@ struct Pen {
   // when the text shapes to no glyphs.
   void text(Face& face, float size, float x, float y, std::string_view text, Color c);
 
-  void fillColor(Color c);                          // "rg" only
   void stroke(Color c, float width);                // "RG", "w", "S"
   void fillStroke(Color fill, Color stroke, float width);  // "rg", "RG", "w", "B"
   void closePath() { out += "h\n"; }

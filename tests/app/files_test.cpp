@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/files.h"
@@ -20,10 +21,15 @@ TEST(FileHelpers, BaseNameAndStem) {
   EXPECT_EQ(stem("notes.md"), "notes");
 }
 
-TEST(FileHelpers, SlurpReadsRegularFilesOnly) {
+TEST(FileHelpers, SlurpReadsAnythingButAFolder) {
   std::string bytes = "left alone";
   EXPECT_FALSE(slurpFile("/nonexistent/file", bytes));
   EXPECT_FALSE(slurpFile("/tmp", bytes));
+  FILE* pipe = popen("echo piped", "r");  // a pipe, read to its end
+  ASSERT_NE(pipe, nullptr);
+  EXPECT_TRUE(slurpFile("/proc/self/fd/" + std::to_string(fileno(pipe)), bytes));
+  EXPECT_EQ(bytes, "piped\n");
+  pclose(pipe);
   EXPECT_TRUE(slurpFile(std::string(VELKU_SOURCE_DIR) + "/tests/app/fixtures/usage.txt", bytes));
   EXPECT_TRUE(bytes.starts_with("velku mapper 0.1.0"));
 }

@@ -122,9 +122,8 @@ TEST(Writer, MakesFileThatOutsideToolsRead) {
   pen.lineTo(160, 15);
   pen.closePath();
   pen.fillStroke(ink, line, 1.35f);
-  pen.fillColor(ink);  // the colour a bare fill then takes
   pen.rect(150, 150, 30, 30);
-  pen.out += "f\n";
+  pen.fill(ink);
 
   Writer w;
   w.out = pdfHeader;
