@@ -156,7 +156,7 @@ void App::tidyFrom() {
   const bool wasDirty = map.dirty;
   beginStep(false);
   std::size_t placed = tidy(map, roots, cfg.tidy_gap_x, cfg.tidy_gap_y);
-  if (selection.empty()) map.spreadRoots(48);
+  if (selection.empty()) map.spreadRoots(kRootGap);
   if (!endStep("tidy", false)) map.dirty = wasDirty;
   setFlash(std::to_string(placed) + " nodes tidied");
 }

@@ -153,7 +153,7 @@ void App::pasteMap(Map from, bool relayout) {
   const std::vector<NodeId> roots = from.roots();
   if (relayout) {
     tidy(from, roots, cfg.tidy_gap_x, cfg.tidy_gap_y);
-    from.spreadRoots(48);
+    from.spreadRoots(kRootGap);
   }
   float left = 0, top = 0, right = 0, bottom = 0;
   from.bounds(left, top, right, bottom);

@@ -219,7 +219,7 @@ void App::importFrom(const std::string& file) {
   }
   refreshHeights();
   tidy(map, map.roots(), cfg.tidy_gap_x, cfg.tidy_gap_y);
-  map.spreadRoots(48);
+  map.spreadRoots(kRootGap);
   endStep(bibtex ? "import references" : "import outline", bibtex);
   fitAll();
   std::string message = "imported " + std::to_string(map.nodes.size()) + " nodes";

@@ -168,7 +168,7 @@ float App::editorGrowth(const Node& n, const Layout& l) {
   const size_t titles = editBody ? l.titleLines.size() : typed;
   const size_t bodies = editBody ? typed : l.bodyLines.size();
   float px = titles * tm.lineHeight + 2 * pad;
-  if (bodies) px += bodies * bm.lineHeight + 0.45f * bm.lineHeight;
+  if (bodies) px += bodies * bm.lineHeight + kTitleBodyGap * bm.lineHeight;
   if (!n.docs.empty() || !n.link.empty()) px += 1.05f * bm.lineHeight;
   return std::max(0.f, px - n.h * scale);
 }

@@ -36,12 +36,32 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
+// The sizes the settings start from, in world units; work done without the
+// settings (an outline import, a batch attachment) uses them as they are.
+namespace defaults {
+inline constexpr float kTitleSize = 19;
+inline constexpr float kBodySize = 13;
+inline constexpr float kNodeWidth = 208;
+inline constexpr float kNodePad = 11;
+inline constexpr float kTidyGapX = 74;
+inline constexpr float kTidyGapY = 18;
+inline constexpr float kNodeMinHeight = 46;  // a node's height before its text is laid out, and the least
+}  // namespace defaults
+
+// Shared by the three ways a node's height is found (estimateHeight without
+// a text engine, the canvas layout, the printed card), which stay three
+// because each measures with its own faces.
+inline constexpr float kTitleBodyGap = 0.45f;  // room between title and body, in body lines
+// Room between the trees of a map that has several roots, stacked one below
+// the other (an imported outline, a pasted or imported set of branches).
+inline constexpr float kRootGap = 48;
+
 struct Node {
   NodeId id = 0;
   float x = 0;                    // left edge, canvas units
   float y = 0;                    // top edge; y grows downward
-  float w = 208;                  // box width
-  float h = 46;                   // box height
+  float w = defaults::kNodeWidth;      // box width
+  float h = defaults::kNodeMinHeight;  // box height
   std::string title;              // UTF-8
   std::string body;               // lines joined by a single line feed
   Accent accent = Accent::None;
@@ -126,16 +146,6 @@ Color accentColor(Accent a);
 // A box height from byte counts alone, for callers without fonts.
 float estimateHeight(const Node& n, float pad, float titleSize, float bodySize);
 
-// The sizes the settings start from, in world units; work done without the
-// settings (an outline import, a batch attachment) uses them as they are.
-namespace defaults {
-inline constexpr float kTitleSize = 19;
-inline constexpr float kBodySize = 13;
-inline constexpr float kNodeWidth = 208;
-inline constexpr float kNodePad = 11;
-inline constexpr float kTidyGapX = 74;
-inline constexpr float kTidyGapY = 18;
-}  // namespace defaults
 
 // estimateHeight with the default sizes.
 inline float estimateHeight(const Node& n) {

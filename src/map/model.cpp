@@ -82,14 +82,18 @@ const char* accentName(Accent a) { return accentInfo(a).name; }
 
 Color accentColor(Accent a) { return accentInfo(a).color; }
 
+// One of the three ways to a node's height: this one guesses line counts
+// without a text engine (imports, batch work); the canvas layout
+// (App::layoutOf) and the printed card wrap with their own faces. All three
+// keep kTitleBodyGap between title and body and the least height.
 float estimateHeight(const Node& n, float pad, float titleSize, float bodySize) {
   float usable = n.w - 2 * pad;
   if (!(usable > 20)) usable = 20;
   float titleLines = n.title.empty() ? 0 : lineCount(n.title, bytesPerLine(usable, titleSize));
   float h = 2 * pad + titleLines * titleSize * 1.45f;
-  if (!n.body.empty()) h += 1.45f * bodySize * (lineCount(n.body, bytesPerLine(usable, bodySize)) + 0.45f);
+  if (!n.body.empty()) h += 1.45f * bodySize * (lineCount(n.body, bytesPerLine(usable, bodySize)) + kTitleBodyGap);
   if (!n.docs.empty()) h += 1.2f * bodySize;
-  return h > 46 ? h : 46;
+  return h > defaults::kNodeMinHeight ? h : defaults::kNodeMinHeight;
 }
 
 std::size_t Map::indexOf(NodeId id) const {
@@ -144,7 +148,7 @@ NodeId Map::add(float x, float y, std::string nodeTitle, float width) {
   n.x = x;
   n.y = y;
   n.w = width;
-  n.h = 46;
+  n.h = defaults::kNodeMinHeight;
   n.title = std::move(nodeTitle);
   nodes.push_back(std::move(n));
   index[id] = nodes.size() - 1;

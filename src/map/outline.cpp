@@ -44,9 +44,6 @@ struct OutlineLine {
 // kHeadingLevel + 1, "##" kHeadingLevel + 2, and so on.
 constexpr std::int64_t kHeadingLevel = -1000;
 
-// Room between the trees of an imported outline that has several roots.
-constexpr float kRootGap = 48;
-
 OutlineLine classify(std::string_view raw) {
   std::int64_t indent = 0;
   std::size_t i = 0;

@@ -134,7 +134,7 @@ void addBibEntries(Map& map, const std::string& rootTitle, const BibList& list, 
   result.entries += list.entries.size();
   result.warnings.insert(result.warnings.end(), list.warnings.begin(), list.warnings.end());
   tidy(map, root, defaults::kTidyGapX, defaults::kTidyGapY);
-  map.spreadRoots(48);
+  map.spreadRoots(kRootGap);
   map.dirty = true;
 }
 

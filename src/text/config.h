@@ -19,7 +19,7 @@ struct Config {
   float gamma = 1.18f;                      // exponent of the glyph coverage table
   std::string features = "calt,liga,kern";  // OpenType features for shaping
   float node_width = defaults::kNodeWidth;  // world units; where titles wrap
-  float node_min_height = 46;               // world units
+  float node_min_height = defaults::kNodeMinHeight;  // world units
   float node_pad = defaults::kNodePad;      // world units; inner margin of a node
   float zoom = 1;                           // start zoom; the live zoom is saved at exit
   bool dots = true;                         // dotted canvas background
