@@ -45,7 +45,7 @@ void writeHistory(App& app) {
   std::string bytes;
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) bytes += **it + "\n";
   std::string err;
-  if (!writeFileAtomic(file, bytes, err)) app.setFlash(err);
+  if (!writeFileSafely(file, bytes, err)) app.setFlash(err);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ bool writeCacheCopy(const std::string& file, const SharedBytes& bytes) {
   // hard link that would carry the bytes out of the folder.
   std::filesystem::remove(file, ec);
   std::string err;
-  return writeFileAtomic(file, bytes, err) && ::chmod(file.c_str(), 0600) == 0;
+  return writeFileSafely(file, bytes, err) && ::chmod(file.c_str(), 0600) == 0;
 }
 
 // The standard form, "file://" and the absolute path, with every byte
@@ -185,7 +185,7 @@ void App::onFileChosen(const std::string& action, const std::string& file, NodeI
     importFrom(file);
   } else if (action == "outline") {
     std::string err;
-    if (!writeFileAtomic(file, map.exportOutline(), err)) return setFlash("cannot write " + file);
+    if (!writeFileSafely(file, map.exportOutline(), err)) return setFlash("cannot write " + file);
     setFlash("wrote " + baseName(file));
   } else if (action == "extract") {
     extractTo(file);

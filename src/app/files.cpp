@@ -49,7 +49,7 @@ int extractDocuments(const Map& map, const std::string& folder, const std::strin
   for (const Doc& d : map.docs) {
     const std::string target = folder + "/" + fileNameOf(d.name);
     if (!mapPath.empty() && sameFile(target, mapPath)) failed(mapRefusal(mapPath));
-    else if (d.bytes.fetch(err) && writeFileAtomic(target, d.bytes, err)) ++written;
+    else if (d.bytes.fetch(err) && writeFileSafely(target, d.bytes, err)) ++written;
     else failed(err);
   }
   return written;

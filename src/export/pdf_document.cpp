@@ -239,7 +239,7 @@ bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, st
 bool exportMapPdf(const std::string& path, const Map& map, const PdfOptions& options,
                   std::string& err) {
   std::string pdf;
-  return buildMapPdf(map, options, pdf, err) && writeFileAtomic(path, pdf, err);
+  return buildMapPdf(map, options, pdf, err) && writeFileSafely(path, pdf, err);
 }
 
 }  // namespace velku

@@ -102,7 +102,7 @@ bool encode(int width, int height, const std::uint8_t* pixels, std::string& file
 bool write(const std::string& path, int width, int height, const std::uint8_t* pixels,
            std::string& err) {
   std::string file;
-  return encode(width, height, pixels, file, err) && writeFileAtomic(path, file, err);
+  return encode(width, height, pixels, file, err) && writeFileSafely(path, file, err);
 }
 
 }  // namespace velku::png

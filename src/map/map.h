@@ -105,7 +105,7 @@ class SharedBytes {
   // The bytes; empty when fetch fails.
   std::string_view view() const;
   operator std::string_view() const { return view(); }
-  // The bytes as the one piece of a file to write (writeFileAtomic).
+  // The bytes as the one piece of a file to write (writeFileSafely).
   operator std::span<const std::string_view>() const {
     view_ = view();
     return {&view_, 1};

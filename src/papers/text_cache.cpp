@@ -90,7 +90,7 @@ bool TextCache::store(std::uint32_t crc, std::uint64_t size, const DocText& text
                       std::string& err) const {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  if (!writeFileAtomic(fileFor(crc, size), encodeCacheFile(crc, size, text, reason), err)) return false;
+  if (!writeFileSafely(fileFor(crc, size), encodeCacheFile(crc, size, text, reason), err)) return false;
   trim();
   return true;
 }

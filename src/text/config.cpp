@@ -167,7 +167,7 @@ std::string settingsText(const Config& c) {
 // file whole, and a settings file the user made read-only stays as it is.
 bool Config::save(const std::string& path) const {
   std::string err;
-  return writeFileAtomic(path, settingsText(*this), err);
+  return writeFileSafely(path, settingsText(*this), err);
 }
 
 std::string prefFolder() {

@@ -444,12 +444,12 @@ bool writeTo(const std::string& path, bool exists, const struct stat& st, std::s
 
 }  // namespace
 
-bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string& err) {
+bool writeFileSafely(const std::string& path, const std::string& bytes, std::string& err) {
   const std::string_view whole[] = {bytes};
-  return writeFileAtomic(path, whole, err);
+  return writeFileSafely(path, whole, err);
 }
 
-bool writeFileAtomic(const std::string& path, std::span<const std::string_view> pieces, std::string& err) {
+bool writeFileSafely(const std::string& path, std::span<const std::string_view> pieces, std::string& err) {
   const WriteSignals signals;
   bool restored = false;
   if (!recoverInterruptedWrite(path, restored, err)) return false;

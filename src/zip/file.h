@@ -53,11 +53,11 @@ std::string tooLargeMessage(const std::string& label, std::uint64_t bytes);
 // file's old bytes back. Nothing the call did not create is ever removed.
 // On failure sets err to "cannot write " and the path (or the message of a
 // journal that cannot be made or put back) and returns false.
-[[nodiscard]] bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string& err);
+[[nodiscard]] bool writeFileSafely(const std::string& path, const std::string& bytes, std::string& err);
 
 // The same for a file made of several pieces, written one after another
 // without first being joined in memory.
-[[nodiscard]] bool writeFileAtomic(const std::string& path, std::span<const std::string_view> pieces,
+[[nodiscard]] bool writeFileSafely(const std::string& path, std::span<const std::string_view> pieces,
                                    std::string& err);
 
 // What tells one file from another and one state of it from the next: a

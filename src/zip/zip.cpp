@@ -429,7 +429,7 @@ bool write(const std::string& path, const std::vector<Entry>& entries, std::stri
 
 bool write(const std::string& path, const std::vector<MemberRef>& members, std::string& err) {
   Layout layout;
-  return lay(path, members, layout, err) && writeFileAtomic(path, layout.pieces, err);
+  return lay(path, members, layout, err) && writeFileSafely(path, layout.pieces, err);
 }
 
 }  // namespace velku::zip

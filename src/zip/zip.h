@@ -63,7 +63,7 @@ struct MemberRef {
                         std::string& err);
 
 // Writes the entries, stored, as an archive at path (through
-// writeFileAtomic, so a failed write leaves any old file as it was).
+// writeFileSafely, so a failed write leaves any old file as it was).
 [[nodiscard]] bool write(const std::string& path, const std::vector<Entry>& entries, std::string& err);
 [[nodiscard]] bool write(const std::string& path, const std::vector<MemberRef>& members, std::string& err);
 

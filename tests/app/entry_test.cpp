@@ -5,6 +5,7 @@
 
 #include "app/entry.h"
 #include "run_program.h"
+#include "version.h"
 
 namespace velku {
 namespace {
@@ -19,6 +20,9 @@ std::string usageText() {
   ss << in.rdbuf();
   return ss.str();
 }
+
+// What --version prints, with the version the build was given.
+std::string versionLine() { return std::string("velku mapper ") + kVersion + "\n"; }
 
 struct EntryCase {
   const char* name;
@@ -46,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EntryCase{"Help", {"--help"}, 0, "usage", ""},
         EntryCase{"ShortHelp", {"-h"}, 0, "usage", ""},
-        EntryCase{"Version", {"--version"}, 0, "velku mapper 0.1.0\n", ""},
+        EntryCase{"Version", {"--version"}, 0, versionLine(), ""},
         EntryCase{"HelpAfterAMapPath", {"some.vkmap", "--help"}, 0, "usage", ""},
         EntryCase{"HelpAfterWindowOptions", {"--zen", "--size", "3x4", "--help"}, 0, "usage", ""},
         EntryCase{"CheckAlone", {"--check"}, 2, "", "missing a file\n"},
@@ -61,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The first batch option decides; what follows it is only its operand.
         EntryCase{"CheckBeforeHelp", {"--check", "--help"}, 1, "", "cannot read --help\n"},
         EntryCase{"ShotOperandActsAsAnOption", {"--shot", "--check"}, 2, "", "missing a file\n"},
-        EntryCase{"VersionBeforeCheck", {"--version", "--check"}, 0, "velku mapper 0.1.0\n", ""}),
+        EntryCase{"VersionBeforeCheck", {"--version", "--check"}, 0, versionLine(), ""}),
     [](const testing::TestParamInfo<EntryCase>& i) { return std::string(i.param.name); });
 
 TEST(EntryWindowOptions, CollectsTheSecondPass) {

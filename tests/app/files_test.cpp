@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/files.h"
+#include "version.h"
 #include "support.h"
 
 namespace velku {
@@ -31,7 +32,7 @@ TEST(FileHelpers, SlurpReadsAnythingButAFolder) {
   EXPECT_EQ(bytes, "piped\n");
   pclose(pipe);
   EXPECT_TRUE(slurpFile(std::string(VELKU_SOURCE_DIR) + "/tests/app/fixtures/usage.txt", bytes));
-  EXPECT_TRUE(bytes.starts_with("velku mapper 0.1.0"));
+  EXPECT_TRUE(bytes.starts_with(std::string("velku mapper ") + kVersion));
 }
 
 struct OpenerCase {

@@ -67,8 +67,8 @@ TEST(ReadWholeFile, ReadsPipesToTheirEnd) {
 TEST(WriteFileAtomic, CreatesAndReplaces) {
   TempDir dir;
   std::string err;
-  ASSERT_TRUE(writeFileAtomic(dir / "f", "first", err)) << err;
-  ASSERT_TRUE(writeFileAtomic(dir / "f", "second", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / "f", "first", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / "f", "second", err)) << err;
   EXPECT_EQ(test::readFile(dir / "f"), "second");
   EXPECT_EQ(dir.listing(), "f");
 }
@@ -78,7 +78,7 @@ TEST(WriteFileAtomic, WritesPiecesInOrder) {
   const std::string large = test::randomBytes(3u << 20, 4);
   const std::string_view pieces[] = {"head", "", large, "tail", std::string_view("\0\r\n", 3)};
   std::string err;
-  ASSERT_TRUE(writeFileAtomic(dir / "f", pieces, err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / "f", pieces, err)) << err;
   EXPECT_EQ(test::readFile(dir / "f"), "head" + large + "tail" + std::string("\0\r\n", 3));
   EXPECT_EQ(dir.listing(), "f");
 }
@@ -101,7 +101,7 @@ TEST(WriteFileAtomic, LeavesEveryOtherFileAlone) {
     plant(dir / "f.tmp");
     const auto before = fs::symlink_status(dir / "f.tmp").type();
     std::string err;
-    ASSERT_TRUE(writeFileAtomic(dir / "f", "new", err)) << err;
+    ASSERT_TRUE(writeFileSafely(dir / "f", "new", err)) << err;
     EXPECT_EQ(test::readFile(dir / "f"), "new");
     EXPECT_EQ(fs::symlink_status(dir / "f.tmp").type(), before);
     if (std::string(kind) == "file") {
@@ -123,8 +123,8 @@ TEST(WriteFileAtomic, KeepsSymbolicLinks) {
   fs::create_symlink(dir / "hop", dir / "link");
   fs::create_symlink("real/later", dir / "dangling");
   std::string err;
-  ASSERT_TRUE(writeFileAtomic(dir / "link", "new", err)) << err;
-  ASSERT_TRUE(writeFileAtomic(dir / "dangling", "made", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / "link", "new", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / "dangling", "made", err)) << err;
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_TRUE(fs::is_symlink(dir / "hop"));
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
@@ -144,7 +144,7 @@ TEST(WriteFileAtomic, KeepsPermissionsAndOwner) {
       ASSERT_EQ(::chown((dir / "f").c_str(), 65534, 65534), 0);
     }
     std::string err;
-    ASSERT_TRUE(writeFileAtomic(dir / "f", "new", err)) << err;
+    ASSERT_TRUE(writeFileSafely(dir / "f", "new", err)) << err;
     struct stat st {};
     ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
@@ -161,7 +161,7 @@ TEST(WriteFileAtomic, RefusesAFileNobodyMayWrite) {
   test::writeFile(dir / "f", "old");
   ASSERT_EQ(::chmod((dir / "f").c_str(), 0444), 0);
   std::string err;
-  EXPECT_FALSE(writeFileAtomic(dir / "f", "new", err));
+  EXPECT_FALSE(writeFileSafely(dir / "f", "new", err));
   EXPECT_EQ(err, "cannot write " + (dir / "f"));
   EXPECT_EQ(test::readFile(dir / "f"), "old");
   EXPECT_EQ(dir.listing(), "f");
@@ -172,7 +172,7 @@ TEST(WriteFileAtomic, KeepsHardLinks) {
   test::writeFile(dir / "f", std::string(5000, 'o'));
   fs::create_hard_link(dir / "f", dir / "g");
   std::string err;
-  ASSERT_TRUE(writeFileAtomic(dir / "f", "shorter", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / "f", "shorter", err)) << err;
   EXPECT_EQ(test::readFile(dir / "g"), "shorter");
   EXPECT_EQ(fs::hard_link_count(dir / "f"), 2u);
   EXPECT_EQ(dir.listing(), "f g");
@@ -186,7 +186,7 @@ TEST(WriteFileAtomic, WritesIntoAPipe) {
   std::thread reader([&] { got = test::readFile(dir / "pipe"); });
   const std::string large = test::randomBytes(3u << 20, 7);
   std::string err;
-  EXPECT_TRUE(writeFileAtomic(dir / "pipe", large, err)) << err;
+  EXPECT_TRUE(writeFileSafely(dir / "pipe", large, err)) << err;
   reader.join();
   EXPECT_EQ(got, large);
   EXPECT_EQ(fs::status(dir / "pipe").type(), fs::file_type::fifo);
@@ -199,8 +199,8 @@ TEST(WriteFileAtomic, WritesANameOfTheLongestLength) {
   TempDir dir;
   const std::string name = std::string(253, 'n') + "\xc3\xa9";
   std::string err;
-  ASSERT_TRUE(writeFileAtomic(dir / name, "first", err)) << err;
-  ASSERT_TRUE(writeFileAtomic(dir / name, "second", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / name, "first", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / name, "second", err)) << err;
   EXPECT_EQ(test::readFile(dir / name), "second");
   EXPECT_EQ(dir.listing(), name);
 }
@@ -225,7 +225,7 @@ TEST(WriteFileAtomic, WritesInPlaceWhenTheFolderTakesNoNewFile) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);  // for the journal, a folder this user may write
     std::string err;
-    ::_exit(writeFileAtomic(dir / "locked/f", "new", err) ? 0 : 1);
+    ::_exit(writeFileSafely(dir / "locked/f", "new", err) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -238,7 +238,7 @@ TEST(WriteFileAtomic, FailsWhenTheFolderIsAFile) {
   TempDir dir;
   test::writeFile(dir / "file", "x");
   std::string err;
-  EXPECT_FALSE(writeFileAtomic(dir / "file/f", "new", err));
+  EXPECT_FALSE(writeFileSafely(dir / "file/f", "new", err));
   EXPECT_EQ(err, "cannot write " + (dir / "file/f"));
   EXPECT_EQ(dir.listing(), "file");
 }
@@ -247,7 +247,7 @@ TEST(WriteFileAtomic, FailsWhenTheTargetIsAFolder) {
   TempDir dir;
   std::filesystem::create_directories(dir / "d/inside");
   std::string err;
-  EXPECT_FALSE(writeFileAtomic(dir / "d", "new", err));
+  EXPECT_FALSE(writeFileSafely(dir / "d", "new", err));
   EXPECT_EQ(err, "cannot write " + (dir / "d"));
   EXPECT_EQ(dir.listing(), "d");
 }
@@ -261,7 +261,7 @@ TEST(WriteFileAtomic, WriteCutShortByAFileSizeLimit) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string err;
-  const bool ok = writeFileAtomic(dir / "f", std::string(100000, 'n'), err);
+  const bool ok = writeFileSafely(dir / "f", std::string(100000, 'n'), err);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   EXPECT_FALSE(ok);
   EXPECT_EQ(err, "cannot write " + (dir / "f"));
@@ -293,7 +293,7 @@ TEST(FileLock, FollowsTheFileThatReplacedTheLockedOne) {
   ::usleep(100000);  // the child is now waiting for the lock
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0);
-  ASSERT_TRUE(writeFileAtomic(dir / "map", "new", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / "map", "new", err)) << err;
   held.reset();
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -368,7 +368,7 @@ TEST_P(SharedFolderLinks, AreFollowedOnlyWhenTheKernelWould) {
   if (c.asNobody) ::chmod((dir / "precious").c_str(), 0666);
   const std::string before = fs::exists(to) ? test::readFile(to) : "";
   std::string err;
-  const auto write = [&] { return writeFileAtomic(link, "planted", err); };
+  const auto write = [&] { return writeFileSafely(link, "planted", err); };
   const bool ok = c.asNobody ? asNobody(shared, write) == 0 : write();
   EXPECT_EQ(ok, c.followed) << err;
   EXPECT_EQ(fs::is_symlink(link), true);
@@ -402,7 +402,7 @@ TEST(WriteFileAtomic, OverwritesAnotherUsersWritableFileInAStickyFolder) {
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
   const std::string fresh = test::randomBytes(20000, 5);
   std::string err;
-  EXPECT_EQ(asNobody(shared, [&] { return writeFileAtomic(file, fresh, err); }), 0);
+  EXPECT_EQ(asNobody(shared, [&] { return writeFileSafely(file, fresh, err); }), 0);
   EXPECT_EQ(test::readFile(file), fresh);
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);

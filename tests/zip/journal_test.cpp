@@ -90,7 +90,7 @@ TEST_F(JournalTest, TheNextWriteFirstPutsTheOldFileBack) {
   fs::create_hard_link(dir / "map", dir / "link");
   cutOffWrite(dir / "map", "XXXXXXX", 40);
   std::string err;
-  ASSERT_TRUE(writeFileAtomic(dir / "link", "new", err)) << err;
+  ASSERT_TRUE(writeFileSafely(dir / "link", "new", err)) << err;
   EXPECT_EQ(test::readFile(dir / "map"), "new");
   EXPECT_EQ(journalListing(), "");
 }
@@ -186,7 +186,7 @@ TEST_P(KilledWrite, IsPutBackByTheNextReader) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::string err;
-    ::_exit(writeFileAtomic(dir / "map", fresh, err) ? 0 : 1);
+    ::_exit(writeFileSafely(dir / "map", fresh, err) ? 0 : 1);
   }
   const bool due = waitFor([&] { return GetParam().due(dir / "map", journal, old); });
   ::kill(child, SIGKILL);
