@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <unicode/uchar.h>
@@ -106,6 +107,13 @@ class Words {
     unspacedKnown_ = true;
     for (std::size_t i = at; i < para_.size();) {
       const std::size_t start = i;
+      if (std::uint64_t eight = 0; i + 8 <= para_.size()) {
+        std::memcpy(&eight, para_.data() + i, 8);
+        if ((eight & 0x8080808080808080u) == 0) {  // eight ASCII bytes
+          i += 8;
+          continue;
+        }
+      }
       if (static_cast<unsigned char>(para_[i]) < 0x80)
         ++i;
       else if (unspaced(nextChar(para_, i)))
