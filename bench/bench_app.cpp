@@ -16,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 
@@ -464,6 +465,37 @@ void BM_WrapLatin(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
 }
 
+// Text written without spaces: 400 paragraphs, by turns Thai and Chinese,
+// each of 5 to 60 words drawn from a few of each, the Chinese with a comma
+// or a full stop now and then.
+std::string unspacedText() {
+  const std::vector<std::string> thai{"\u0e09\u0e31\u0e19", "\u0e01\u0e34\u0e19", "\u0e02\u0e49\u0e32\u0e27",
+                                      "\u0e17\u0e35\u0e48", "\u0e1a\u0e49\u0e32\u0e19",
+                                      "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", "\u0e04\u0e23\u0e31\u0e1a"};
+  const std::vector<std::string> chinese{"\u4e2d\u6587", "\u6211\u4eec", "\u4eca\u5929", "\u516c\u56ed",
+                                         "\u5929\u6c14", "\u5f88\u597d"};
+  std::mt19937 rng(29);
+  std::string t;
+  for (int p = 0; p < 400; ++p) {
+    if (p) t += '\n';
+    const std::vector<std::string>& words = p % 2 ? chinese : thai;
+    for (int w = 5 + static_cast<int>(rng() % 56); w > 0; --w) {
+      t += words[rng() % words.size()];
+      if (p % 2 && rng() % 9 == 0) t += rng() % 2 ? "\uff0c" : "\u3002";
+    }
+  }
+  return t;
+}
+
+// Canvas wrapping of Thai and Chinese at the width of a default node, each
+// word found by the Unicode line-breaking rules.
+void BM_WrapUnspaced(benchmark::State& state) {
+  App& app = *startApp();
+  const std::string t = unspacedText();
+  for (auto _ : state) benchmark::DoNotOptimize(app.wrapText(FaceSlot::Body, t, 186));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+}
+
 // A key press in the editor holding range(0) characters (100,000 for the
 // target), with no space (range 1 is 0) or with a space every seventh:
 // typing a letter and taking it back by turns, each handled and drawn.
@@ -516,6 +548,7 @@ BENCHMARK(BM_Step100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedo100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_History400Steps100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WrapLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapUnspaced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorKey)->Args({100, 0})->Args({20000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_KeyToFrame10000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -1,5 +1,6 @@
 // Greedy wrapping by words over any measure, and the measure of the canvas
 // faces.
+//   [breaks]   Words (where words end), Cuts (where a word too long is cut)
 //   [wrap]     Paragraph: fittingHead, startLine, lay; wrapLines, wrapStrings
 //   [words]    wordBoundaries
 //   [shaped]   ShapedMeasure
@@ -8,13 +9,163 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
+#include <unicode/uchar.h>
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 #include <unigbrk.h>
 
+#include "text/runs.h"
+
 namespace velku {
+
+// [breaks] -----------------------------------------------------------------
+
+namespace {
+
+// The start of the character that ends at byte at > 0 of text.
+std::size_t charStart(std::string_view text, std::size_t at) {
+  std::size_t i = at - 1;
+  while (i > 0 && at - i < 4 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+// The character that ends at byte at > 0 of text (U+FFFD on a broken sequence).
+char32_t charBefore(std::string_view text, std::size_t at) {
+  std::size_t i = charStart(text, at);
+  return nextChar(text, i);
+}
+
+char32_t charAt(std::string_view text, std::size_t at) { return nextChar(text, at); }
+
+// Characters of writing that puts no space between words: Thai, Lao, Khmer
+// and Myanmar (whose words a dictionary finds), ideographs, kana, Hangul,
+// and the wide punctuation written with them. Colour pictographs, wide as
+// they are, are not among them: in Latin text they break as Latin does.
+bool unspaced(char32_t c) {
+  if (c < 0xE00) return false;
+  switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK)) {
+    case U_LB_COMPLEX_CONTEXT:
+    case U_LB_CONDITIONAL_JAPANESE_STARTER:
+    case U_LB_H2:
+    case U_LB_H3:
+    case U_LB_JL:
+    case U_LB_JV:
+    case U_LB_JT:
+      return true;
+    default:
+      break;
+  }
+  const auto width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+  return (width == U_EA_WIDE || width == U_EA_FULLWIDTH) &&
+         !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+// Where the words of a paragraph end. A word ends at a space, which the
+// break takes, or, inside a stretch without one, where the Unicode
+// line-breaking rules (ICU's line iterator, with its dictionaries) allow a
+// break next to an unspaced character: between Thai words, between
+// ideographs, never before "，" or a Thai vowel sign; such a break takes
+// nothing. Text with no unspaced character breaks at spaces only, as it
+// always has: "a-b" and "x )" stay whole, and ICU is never asked.
+class Words {
+ public:
+  explicit Words(std::string_view para) : para_(para) {}
+  Words(const Words&) = delete;
+  Words& operator=(const Words&) = delete;
+  ~Words() {
+    if (it_) ubrk_close(it_);
+    if (text_) utext_close(text_);
+  }
+
+  // The end of the word that starts at w0.
+  std::size_t end(std::size_t w0) {
+    const std::size_t space = nextSpace(w0);
+    if (nextUnspaced(w0) >= space || !open()) return space;
+    for (auto p = ubrk_following(it_, static_cast<std::int32_t>(w0));
+         p != UBRK_DONE && static_cast<std::size_t>(p) < space; p = ubrk_next(it_)) {
+      const auto at = static_cast<std::size_t>(p);
+      if (unspaced(charBefore(para_, at)) || unspaced(charAt(para_, at))) return at;
+    }
+    return space;
+  }
+  // Where the word after the one ending at w1 < para.size() starts.
+  std::size_t next(std::size_t w1) const { return para_[w1] == ' ' ? w1 + 1 : w1; }
+
+ private:
+  // Words start at growing offsets, so each of these is found once per
+  // paragraph however many words ask.
+  std::size_t nextSpace(std::size_t at) {
+    if (!spaceKnown_ || space_ < at) space_ = std::min(para_.find(' ', at), para_.size());
+    spaceKnown_ = true;
+    return space_;
+  }
+  std::size_t nextUnspaced(std::size_t at) {
+    if (unspacedKnown_ && unspaced_ >= at) return unspaced_;
+    unspacedKnown_ = true;
+    for (std::size_t i = at; i < para_.size();) {
+      const std::size_t start = i;
+      if (std::uint64_t eight = 0; i + 8 <= para_.size()) {
+        std::memcpy(&eight, para_.data() + i, 8);
+        if ((eight & 0x8080808080808080u) == 0) {  // eight ASCII bytes
+          i += 8;
+          continue;
+        }
+      }
+      if (static_cast<unsigned char>(para_[i]) < 0x80)
+        ++i;
+      else if (unspaced(nextChar(para_, i)))
+        return unspaced_ = start;
+    }
+    return unspaced_ = para_.size();
+  }
+  // The line iterator over the whole paragraph, so every break sees its
+  // context; false when ICU cannot give one (offsets are 32 bits there).
+  bool open() {
+    if (it_ || failed_) return it_ != nullptr;
+    UErrorCode err = U_ZERO_ERROR;
+    failed_ = para_.size() > INT32_MAX;
+    if (!failed_) text_ = utext_openUTF8(nullptr, para_.data(), static_cast<std::int64_t>(para_.size()), &err);
+    if (!failed_ && U_SUCCESS(err)) it_ = ubrk_open(UBRK_LINE, "", nullptr, 0, &err);
+    if (it_ && U_SUCCESS(err)) ubrk_setUText(it_, text_, &err);
+    failed_ = failed_ || U_FAILURE(err);
+    return !failed_;
+  }
+
+  std::string_view para_;
+  std::size_t space_ = 0;     // the first space at or after the last offset asked
+  std::size_t unspaced_ = 0;  // the first unspaced character at or after it
+  bool spaceKnown_ = false, unspacedKnown_ = false;
+  UText* text_ = nullptr;
+  UBreakIterator* it_ = nullptr;
+  bool failed_ = false;
+};
+
+// Whether a cluster boundary at byte at of text falls inside a syllable
+// that must stay whole: after a virama (or a virama and a joiner) that
+// joins the next consonant to its own, as in स्त्री or க்ஷ, and before a
+// Thai or Lao vowel that follows its consonant (ะ, า, ำ) or after one
+// written before it (เ, แ, โ, ใ, ไ). Libunistring's clusters end there.
+bool insideSyllable(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80 && static_cast<unsigned char>(text[at - 1]) < 0x80) return false;
+  const char32_t next = charAt(text, at);
+  if (next == 0xE30 || next == 0xE32 || next == 0xE33 || next == 0xE45 || next == 0xEB0 || next == 0xEB2 ||
+      next == 0xEB3)
+    return true;
+  char32_t prev = charBefore(text, at);
+  if ((prev >= 0xE40 && prev <= 0xE44) || (prev >= 0xEC0 && prev <= 0xEC4)) return true;
+  if (prev == 0x200C || prev == 0x200D) {
+    const std::size_t joiner = charStart(text, at);
+    if (joiner == 0) return false;
+    prev = charBefore(text, joiner);
+  }
+  return u_getCombiningClass(static_cast<UChar32>(prev)) == 9 &&
+         u_charType(static_cast<UChar32>(next)) == U_OTHER_LETTER;
+}
+
+}  // namespace
 
 // [wrap] -------------------------------------------------------------------
 
@@ -27,7 +178,7 @@ constexpr std::size_t kShortStretch = 256;
 
 // The places a stretch para[from, to) may be cut, found as they are asked
 // for: the ends of its grapheme clusters (never inside what reads as one
-// character), the last being to.
+// character, nor inside a conjunct or a Thai syllable), the last being to.
 class Cuts {
  public:
   Cuts(std::string_view para, std::size_t from, std::size_t to) : para_(para), pos_(from), to_(to) {}
@@ -35,7 +186,8 @@ class Cuts {
   bool reach(std::size_t k) {
     const auto* s = reinterpret_cast<const uint8_t*>(para_.data());
     while (ends_.size() <= k && pos_ < to_) {
-      pos_ = static_cast<std::size_t>(u8_grapheme_next(s + pos_, s + to_) - s);
+      do pos_ = static_cast<std::size_t>(u8_grapheme_next(s + pos_, s + to_) - s);
+      while (pos_ < to_ && insideSyllable(para_, pos_));
       ends_.push_back(pos_);
     }
     return ends_.size() > k;
@@ -53,7 +205,7 @@ class Paragraph {
  public:
   Paragraph(std::string_view para, std::size_t base, float maxW, LineMeasure& measure,
             WrapRules rules, std::vector<TextLine>& lines)
-      : para_(para), base_(base), maxW_(maxW), m_(measure), rules_(rules), lines_(lines) {
+      : para_(para), words_(para), base_(base), maxW_(maxW), m_(measure), rules_(rules), lines_(lines) {
     m_.paragraph(para);
   }
 
@@ -62,10 +214,10 @@ class Paragraph {
     std::size_t from = 0, to = 0;  // the line so far: para[from, to)
     std::size_t w0 = 0;
     while (true) {
-      const std::size_t w1 = std::min(para_.find(' ', w0), para_.size());
+      const std::size_t w1 = words_.end(w0);
       if (from == to) {
         from = startLine(w0, w1);
-      } else if (!fits(from, w1)) {
+      } else if (!(w0 == to ? fitsAfter(from, w0, w1) : fits(from, w1))) {
         // A word too wide for any line fills this one first.
         std::size_t head = 0;
         if (rules_.breakWords && !fits(w0, w1)) head = fittingHead(from, w0, w1);
@@ -74,7 +226,7 @@ class Paragraph {
       }
       to = w1;
       if (w1 == para_.size()) break;
-      w0 = w1 + 1;
+      w0 = words_.next(w1);
     }
     emit(from, to);
   }
@@ -120,6 +272,15 @@ class Paragraph {
     return fittingHead(from, from, to) == to - from;
   }
 
+  // Whether the line para[from, w0), which fits, still fits with the word
+  // para[w0, w1) that follows it with no space between. Ideographs and Thai
+  // words are short and many to a line: measured whole with the line, as
+  // cutting a long line anew for each of them would cost its length.
+  bool fitsAfter(std::size_t from, std::size_t w0, std::size_t w1) {
+    if (w1 - w0 <= kShortStretch) return m_.width(from, w1) <= maxW_;
+    return fits(from, w1);
+  }
+
   // Starts a line with the word para[w0, w1); a word wider than the line
   // gives its heads lines of their own (one cluster at least) and the line
   // goes on with its tail, whose start this returns.
@@ -138,6 +299,7 @@ class Paragraph {
   }
 
   std::string_view para_;
+  Words words_;
   std::size_t base_;
   float maxW_;
   LineMeasure& m_;

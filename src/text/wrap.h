@@ -14,7 +14,8 @@ namespace velku {
 
 // One wrapped line: the bytes [start, end) of the whole text. What lies
 // between a line's end and the next line's start is what the break took:
-// a line feed, one space, or nothing for a cut inside a word.
+// a line feed, one space, or nothing for a break with no space (between
+// Thai words, between ideographs) or a cut inside a word.
 struct TextLine {
   std::size_t start = 0, end = 0;
   friend bool operator==(const TextLine&, const TextLine&) = default;
@@ -34,15 +35,20 @@ class LineMeasure {
 struct WrapRules {
   // A word wider than a line is cut between grapheme clusters into lines
   // that fit (one cluster a line at the least), the first piece filling the
-  // line before it; without, such a word keeps a line of its own.
+  // line before it; without, such a word keeps a line of its own. A cut
+  // never splits a conjunct (स्त्री, க்ஷ) or a Thai or Lao syllable from its
+  // vowel sign.
   bool breakWords = true;
 };
 
 // Empty text gives no lines. Every line feed ends a paragraph and every
-// paragraph gives a line at least; within one, words (cut at each single
-// space, so two spaces give an empty word) join the line while it fits
-// maxW. Time and memory grow with the text, and with the log of a line's
-// length where the measure shapes every stretch alone.
+// paragraph gives a line at least; within one, words join the line while it
+// fits maxW. Words end at each single space (so two spaces give an empty
+// word) and, where text is written without spaces (Thai, Lao, Khmer,
+// Myanmar, Chinese, Japanese, Korean), where the Unicode line-breaking
+// rules allow; text with none of those breaks at its spaces only. Time and
+// memory grow with the text, and with the log of a line's length where the
+// measure shapes every stretch alone.
 std::vector<TextLine> wrapLines(std::string_view text, float maxW, LineMeasure& measure,
                                 WrapRules rules = {});
 // The same lines as strings.

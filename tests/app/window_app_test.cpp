@@ -52,7 +52,9 @@ TEST_F(AppTest, WrapsAtSpacesAndNewlines) {
 }
 
 // Greedy wrapping as written plainly: every candidate line, and every head
-// of a word too long for a line, shaped alone.
+// of a word too long for a line, shaped alone. Words end at spaces and,
+// with no space taken, between two ideographs (of the words below, the only
+// characters written without spaces).
 std::vector<std::string> wrapShapingEachLine(App& app, FaceSlot slot, std::string_view s, float maxW) {
   auto width = [&](std::string_view t) { return app.textWidth(slot, t); };
   auto head = [&](const std::string& lead, std::string_view word) {
@@ -76,22 +78,30 @@ std::vector<std::string> wrapShapingEachLine(App& app, FaceSlot slot, std::strin
   for (size_t from = 0, to = 0; to != s.npos; from = to + 1) {
     to = s.find('\n', from);
     const std::string_view para = s.substr(from, to == s.npos ? s.npos : to - from);
-    std::string line;
+    // An ideograph of the words below: three bytes led by 0xE4-0xE9.
+    auto ideograph = [&](size_t at) { return (para[at] & 0xFF) >= 0xE4 && (para[at] & 0xFF) <= 0xE9; };
+    std::string line, gap;  // gap: what the break before the word took
     size_t w0 = 0;
     while (true) {
-      const size_t w1 = std::min(para.find(' ', w0), para.size());
+      size_t w1 = std::min(para.find(' ', w0), para.size());
+      for (size_t p = w0 + 3; p < w1; ++p)
+        if (ideograph(p - 3) && ideograph(p)) {
+          w1 = p;
+          break;
+        }
       const std::string_view word = para.substr(w0, w1 - w0);
       if (line.empty()) {
         line = start(word);
-      } else if (width(line + ' ' + std::string(word)) > maxW) {
-        const size_t h = width(word) > maxW ? head(line + ' ', word) : 0;
-        lines.push_back(h ? line + ' ' + std::string(word.substr(0, h)) : line);
+      } else if (width(line + gap + std::string(word)) > maxW) {
+        const size_t h = width(word) > maxW ? head(line + gap, word) : 0;
+        lines.push_back(h ? line + gap + std::string(word.substr(0, h)) : line);
         line = start(word.substr(h));
       } else {
-        line += ' ' + std::string(word);
+        line += gap + std::string(word);
       }
       if (w1 == para.size()) break;
-      w0 = w1 + 1;
+      gap = para[w1] == ' ' ? " " : "";
+      w0 = w1 + gap.size();
     }
     lines.push_back(line);
   }
