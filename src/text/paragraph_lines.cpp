@@ -1,5 +1,7 @@
 #include "text/paragraph_lines.h"
 
+#include <fribidi.h>
+
 #include <algorithm>
 
 #include "text/caret_stops.h"
@@ -26,9 +28,20 @@ std::string lineLevels(std::string_view text, std::size_t start, std::size_t end
   return std::string(line);
 }
 
-// Any character of a right-to-left script: each starts with a byte of 0xD6 or more.
+// Any character written right to left, an Arabic digit, or a mark or
+// embedding that asks for the other direction: without one, every level of
+// a left-to-right paragraph is 0.
 bool mayBeRightToLeft(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(nextChar(text, i)));
+    if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
