@@ -40,6 +40,7 @@
 #include "app/shared_text.h"
 #include "map/map.h"
 #include "text/config.h"
+#include "text/paragraph_lines.h"
 #include "text/text_engine.h"
 #include "text/wrap.h"
 
@@ -47,8 +48,8 @@ namespace velku {
 
 // A node's title and body wrapped for the canvas, and the height they need.
 struct Layout {
-  std::vector<std::string> titleLines;
-  std::vector<std::string> bodyLines;  // empty when bodies are hidden
+  std::vector<ParagraphLine> titleLines;
+  std::vector<ParagraphLine> bodyLines;  // empty when bodies are hidden
   float height = 0;                    // world units
   std::string key;                     // the inputs these lines came from
 };
@@ -323,6 +324,8 @@ class App {
   const Layout& layoutOf(const Node& n);
   void measure(Node& n);  // the node's h from its layout
   std::vector<std::string> wrapText(FaceSlot slot, std::string_view s, float maxW);
+  // The same lines, each with its paragraph's direction.
+  std::vector<ParagraphLine> wrapParagraphText(FaceSlot slot, std::string_view s, float maxW);
   const EditorLayout& editorLines(FaceSlot slot, float w);  // editBuf wrapped at w
   float textWidth(FaceSlot slot, std::string_view s);
 

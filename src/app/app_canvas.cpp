@@ -438,6 +438,14 @@ void drawLine(App& app, FaceSlot slot, const ShapedLine& line, float x, float ba
   app.fillRect(x, std::round(baseline) - xh, w, xh, withAlpha(c, cut(c.a * alpha * kBarAlpha)));
 }
 
+// One line of a node's text, shaped in its paragraph's direction and
+// placed in the room inner wide from x on.
+void drawTextLine(App& app, FaceSlot slot, const ParagraphLine& l, float x, float baseline, Color c,
+                  float inner) {
+  const ShapedLine& shaped = app.text.shape(slot, l.text, l.direction, l.levels);
+  drawLine(app, slot, shaped, lineStart(l, lineWidth(shaped), x, inner), baseline, c, 1, inner);
+}
+
 }  // namespace
 
 
@@ -594,8 +602,7 @@ void App::drawNode(const Node& n) {
     Color tc = n.title.empty() ? kDim : kVellum;
     const auto [t0, t1] = linesInView(l.titleLines.size(), baseline, tm, float(viewH));
     for (size_t i = t0; i < t1; ++i)
-      drawLine(*this, FaceSlot::Title, text.shape(FaceSlot::Title, l.titleLines[i]), tx,
-               baseline + i * tm.lineHeight, tc, 1, inner);
+      drawTextLine(*this, FaceSlot::Title, l.titleLines[i], tx, baseline + i * tm.lineHeight, tc, inner);
   }
   // The title lines' top is baseline - ascent; the body starts 0.45 lines below their end.
   float bodyTop = baseline - tm.ascent + titleH + 0.45f * bm.lineHeight;
@@ -604,8 +611,8 @@ void App::drawNode(const Node& n) {
   } else {
     const auto [b0, b1] = linesInView(l.bodyLines.size(), bodyTop + bm.ascent, bm, float(viewH));
     for (size_t i = b0; i < b1; ++i)
-      drawLine(*this, FaceSlot::Body, text.shape(FaceSlot::Body, l.bodyLines[i]), tx,
-               bodyTop + bm.ascent + i * bm.lineHeight, kBodyGrey, 1, inner);
+      drawTextLine(*this, FaceSlot::Body, l.bodyLines[i], tx, bodyTop + bm.ascent + i * bm.lineHeight,
+                   kBodyGrey, inner);
   }
 
   float footY = sy + sh - 0.55f * pad;

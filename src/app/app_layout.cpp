@@ -48,6 +48,11 @@ std::vector<std::string> App::wrapText(FaceSlot slot, std::string_view s, float 
   return wrapStrings(s, maxW, widths);
 }
 
+std::vector<ParagraphLine> App::wrapParagraphText(FaceSlot slot, std::string_view s, float maxW) {
+  ShapedMeasure widths(text, slot);
+  return wrapParagraphs(s, maxW, widths);
+}
+
 // A key press changes the text and wraps it again; frames in between (the
 // caret's blink, the pointer) take the lines as they are.
 const EditorLayout& App::editorLines(FaceSlot slot, float w) {
@@ -77,9 +82,9 @@ const Layout& App::layoutOf(const Node& n) {
   ++layoutsMade;
   float pad = cfg.node_pad * scale;
   float wrapW = std::max(8.f, n.w * scale - 2 * pad);
-  l.titleLines = wrapText(FaceSlot::Title, n.title, wrapW);
+  l.titleLines = wrapParagraphText(FaceSlot::Title, n.title, wrapW);
   l.bodyLines.clear();
-  if (cfg.show_bodies) l.bodyLines = wrapText(FaceSlot::Body, n.body, wrapW);
+  if (cfg.show_bodies) l.bodyLines = wrapParagraphText(FaceSlot::Body, n.body, wrapW);
   const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
   const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
   float px = l.titleLines.size() * tm.lineHeight + 2 * pad;

@@ -269,7 +269,7 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
   hb_buffer_destroy(buffer);
 }
 
-PdfRun Face::shape(std::string_view text) {
+PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view levels) {
   PdfRun run;
   if (text.empty() || !file.font) return run;
   const auto has = [&](char32_t cp) { return !fallbacks || FT_Get_Char_Index(file.ft, cp) != 0; };
@@ -280,7 +280,7 @@ PdfRun Face::shape(std::string_view text) {
     return it->second;
   };
   std::vector<TextRun> runs = splitRuns(
-      text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, loads, places); });
+      text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, loads, places); }, base, levels);
   for (const TextRun& r : runs) {
     Face* face = r.face ? fallbacks->face(r.face - 1) : this;
     face->shapeRun(text, r.start, r.end, r.rtl, run);

@@ -16,6 +16,7 @@
 
 #include "export/pdf_writer.h"
 #include "text/font_file.h"
+#include "text/direction.h"
 
 namespace velku {
 
@@ -87,7 +88,10 @@ class Face {
                           std::string psName, std::string& err, unsigned index = 0);
   // Shapes UTF-8 text; records every glyph met for the width array and the
   // ToUnicode map, also when the caller only measures.
-  PdfRun shape(std::string_view text);
+  // Lines wrapped from a paragraph are ordered by its direction (base) and
+  // levels (ParagraphLine::levels).
+  PdfRun shape(std::string_view text, BaseDirection base = BaseDirection::Auto,
+               std::string_view levels = {});
   // Frees the FreeType and HarfBuzz objects; must run before the library
   // handle given to load is done. Safe to call twice.
   void release();

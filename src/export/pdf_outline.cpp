@@ -96,6 +96,12 @@ class OutlinePages {
     pen_.text(face, size, x, y_, text, c);
     y_ -= step;
   }
+  // A line of a node's title or body, in the column room wide from x on.
+  void line(Face& face, float size, float x, float room, const ParagraphLine& l, Color c, float step) {
+    roomFor();
+    pen_.line(face, size, x, room, y_, l, c);
+    y_ -= step;
+  }
   void entry(const Node& n, int depth);
 
   PrintJob& job_;
@@ -115,15 +121,15 @@ void OutlinePages::entry(const Node& n, int depth) {
     i = c_ - 70;
     a = 60;
   }
-  const auto title = wrap(job_.f1, ts_, n.title.empty() ? "(untitled)" : n.title, a);
-  const auto body = n.body.empty() ? std::vector<std::string>{} : wrap(job_.f2, bs_, n.body, a - 6);
+  const auto title = wrapParagraphs(job_.f1, ts_, n.title.empty() ? "(untitled)" : n.title, a);
+  const auto body = wrapParagraphs(job_.f2, bs_, n.body, a - 6);
   const float need = title.size() * 1.3f * ts_ + body.size() * 1.28f * bs_ + 0.5f * ts_;
   if (m + job_.f > y_ - need && y_ < job_.top - 2 * ts_) startPage();
   roomFor();
   pen_.rect(m + i - 8, y_ + 0.28f * ts_, 4, 0.9f);
   pen_.fill(depth == 0 ? o_.oxblood : o_.line);
-  for (const std::string& t : title) line(job_.f1, ts_, m + i, t, o_.ink, 1.3f * ts_);
-  for (const std::string& b : body) line(job_.f2, bs_, m + i + 6, b, o_.muted, 1.28f * bs_);
+  for (const ParagraphLine& t : title) line(job_.f1, ts_, m + i, a, t, o_.ink, 1.3f * ts_);
+  for (const ParagraphLine& b : body) line(job_.f2, bs_, m + i + 6, a - 6, b, o_.muted, 1.28f * bs_);
   // Links and file names are long words: they are cut to the column.
   for (const std::string& l : wrap(job_.f2, bs_, n.link, a - 6, true))
     line(job_.f2, bs_, m + i + 6, l, o_.oxblood, 1.28f * bs_);

@@ -59,8 +59,16 @@ void Pen::dashed() {
 }
 
 void Pen::text(Face& face, float size, float x, float y, std::string_view text, Color c) {
-  if (text.empty()) return;
-  const PdfRun run = face.shape(text);
+  if (!text.empty()) shaped(face, size, x, y, face.shape(text), c);
+}
+
+void Pen::line(Face& face, float size, float left, float room, float y, const ParagraphLine& line, Color c) {
+  if (line.text.empty()) return;
+  const PdfRun run = face.shape(line.text, line.direction, line.levels);
+  shaped(face, size, lineStart(line, run.width * size / 1000, left, room), y, run, c);
+}
+
+void Pen::shaped(Face& face, float size, float x, float y, const PdfRun& run, Color c) {
   if (run.pieces.empty()) return;
   out += "BT\n" + rgb(c) + " rg\n";
   // Marked content whose /ActualText is what copying and searching give for

@@ -8,6 +8,7 @@
 
 #include "export/pdf_face.h"
 #include "map/map.h"
+#include "text/paragraph_lines.h"
 
 namespace velku {
 
@@ -25,6 +26,9 @@ struct Pen {
   // One line of text with its baseline starting at (x, y); nothing at all
   // when the text shapes to no glyphs.
   void text(Face& face, float size, float x, float y, std::string_view text, Color c);
+  // One wrapped line, ordered by its paragraph's direction, in the room
+  // room points wide from left on (lineStart places it).
+  void line(Face& face, float size, float left, float room, float y, const ParagraphLine& line, Color c);
 
   void stroke(Color c, float width);                // "RG", "w", "S"
   void fillStroke(Color fill, Color stroke, float width);  // "rg", "RG", "w", "B"
@@ -39,6 +43,7 @@ struct Pen {
 
  private:
   void numbers(std::initializer_list<float> values, std::string_view op);
+  void shaped(Face& face, float size, float x, float y, const PdfRun& run, Color c);
 };
 
 }  // namespace velku

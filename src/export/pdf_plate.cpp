@@ -41,6 +41,11 @@ std::vector<std::string> wrap(Face& face, float size, std::string_view text, flo
   return wrapStrings(text, width, widths, WrapRules{breakWords});
 }
 
+std::vector<ParagraphLine> wrapParagraphs(Face& face, float size, std::string_view text, float width) {
+  PrintMeasure widths(face, size);
+  return wrapParagraphs(text, width, widths);
+}
+
 // [cards] ------------------------------------------------------------------
 
 namespace {
@@ -67,7 +72,7 @@ struct Card {
   float width = 0;   // cw
   float height = 0;  // ch
   bool withText = false;
-  std::vector<std::string> titleLines, bodyLines;
+  std::vector<ParagraphLine> titleLines, bodyLines;
 };
 
 Card measureCard(PrintJob& job, const Sizes& z, const Node& n) {
@@ -78,10 +83,10 @@ Card measureCard(PrintJob& job, const Sizes& z, const Node& n) {
   float t = 2 * z.pad;
   if (aw > 2) {
     card.withText = true;
-    card.titleLines = wrap(job.f1, z.ts, n.title, aw);
+    card.titleLines = wrapParagraphs(job.f1, z.ts, n.title, aw);
     t += card.titleLines.size() * z.ts * 1.22f;
     if (z.bs >= smallestBody && !n.body.empty()) {
-      card.bodyLines = wrap(job.f2, z.bs, n.body, aw);
+      card.bodyLines = wrapParagraphs(job.f2, z.bs, n.body, aw);
       t += card.bodyLines.size() * z.bs * 1.28f + 0.35f * z.bs;
     }
   }
@@ -101,14 +106,15 @@ bool onPage(const PrintJob& job, float y, float size) {
 void drawCardText(Pen& pen, PrintJob& job, const Sizes& z, const Card& card, float left,
                   float right, float bottom, float top) {
   const PdfOptions& o = job.opt;
+  const float room = card.width - 2 * z.pad;
   float y = top - z.pad - 0.82f * z.ts;
-  for (const std::string& line : card.titleLines) {
-    if (onPage(job, y, z.ts)) pen.text(job.f1, z.ts, left + z.pad, y, line, o.ink);
+  for (const ParagraphLine& line : card.titleLines) {
+    if (onPage(job, y, z.ts)) pen.line(job.f1, z.ts, left + z.pad, room, y, line, o.ink);
     y -= 1.22f * z.ts;
   }
   y -= 0.35f * z.bs;
-  for (const std::string& line : card.bodyLines) {
-    if (onPage(job, y, z.bs)) pen.text(job.f2, z.bs, left + z.pad, y, line, o.muted);
+  for (const ParagraphLine& line : card.bodyLines) {
+    if (onPage(job, y, z.bs)) pen.line(job.f2, z.bs, left + z.pad, room, y, line, o.muted);
     y -= 1.28f * z.bs;
   }
   const std::size_t docs = card.node->docs.size();

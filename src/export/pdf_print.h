@@ -67,6 +67,8 @@ float textWidth(Face& face, float size, std::string_view text);
 // feeds always break.
 std::vector<std::string> wrap(Face& face, float size, std::string_view text, float width,
                               bool breakWords = true);
+// The same lines, each with its paragraph's direction: a node's title and body.
+std::vector<ParagraphLine> wrapParagraphs(Face& face, float size, std::string_view text, float width);
 
 // buildMapPdf with the plate drawn as asked.
 [[nodiscard]] bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf,

@@ -96,19 +96,51 @@ void reorder(std::vector<TextRun>& runs, std::vector<int>& levels) {
   }
 }
 
+// Levels of chars by the bidirectional algorithm (rules P2 to I2) in
+// direction, or in their first strong character's; the paragraph's level.
+FriBidiLevel resolveLevels(const std::vector<FriBidiChar>& chars, const std::vector<FriBidiCharType>& types,
+                           BaseDirection base, std::vector<FriBidiLevel>& levels) {
+  const auto n = static_cast<FriBidiStrIndex>(chars.size());
+  std::vector<FriBidiBracketType> brackets(chars.size());
+  fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
+  FriBidiParType direction = base == BaseDirection::LeftToRight    ? FRIBIDI_PAR_LTR
+                             : base == BaseDirection::RightToLeft ? FRIBIDI_PAR_RTL
+                                                                  : FRIBIDI_PAR_ON;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data())) {
+    std::fill(levels.begin(), levels.end(), 0);
+    return 0;
+  }
+  return FRIBIDI_DIR_TO_LEVEL(direction);
+}
+
+// Spaces at the end of a line take the paragraph's level (rule L1), so
+// they stay at its end whatever the words before them are written in.
+void trailingSpaceToParagraph(const std::vector<FriBidiCharType>& types, std::vector<FriBidiLevel>& levels,
+                              FriBidiLevel paragraph) {
+  for (std::size_t k = types.size(); k > 0; --k) {
+    const FriBidiCharType t = types[k - 1];
+    if (!FRIBIDI_IS_SPACE(t) && !FRIBIDI_IS_EXPLICIT_OR_BN(t) && !FRIBIDI_IS_ISOLATE(t)) break;
+    levels[k - 1] = paragraph;
+  }
+}
+
 }  // namespace
 
-std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf) {
-  return splitRuns(line, [&](std::u32string_view cluster) { return faceOf(cluster.front()); });
+std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf,
+                               BaseDirection base, std::string_view givenLevels) {
+  return splitRuns(line, [&](std::u32string_view cluster) { return faceOf(cluster.front()); }, base,
+                   givenLevels);
 }
 
 std::vector<TextRun> splitRuns(std::string_view line,
-                               const std::function<int(std::u32string_view)>& clusterFace) {
+                               const std::function<int(std::u32string_view)>& clusterFace,
+                               BaseDirection base, std::string_view givenLevels) {
   std::vector<TextRun> runs;
   if (line.empty()) return runs;
   std::vector<char32_t> cps;
   std::vector<std::uint32_t> at;  // byte offset of each character
-  bool simple = true;
+  bool simple = base != BaseDirection::RightToLeft &&
+                std::all_of(givenLevels.begin(), givenLevels.end(), [](char l) { return l == 0; });
   for (std::size_t i = 0; i < line.size();) {
     at.push_back(static_cast<std::uint32_t>(i));
     const char32_t cp = nextChar(line, i);
@@ -119,17 +151,19 @@ std::vector<TextRun> splitRuns(std::string_view line,
   if (simple) return {TextRun{0, static_cast<std::uint32_t>(line.size()), 0, false}};
   const auto n = static_cast<FriBidiStrIndex>(cps.size());
 
-  // Levels by the bidirectional algorithm, the paragraph's direction taken
-  // from its first strong character.
+  // Levels by the bidirectional algorithm: those the paragraph gave, or
+  // the line's own in the direction given or taken from its first strong
+  // character. Then the line's trailing spaces take the paragraph's level.
   std::vector<FriBidiChar> chars(cps.begin(), cps.end());
   std::vector<FriBidiCharType> types(cps.size());
-  std::vector<FriBidiBracketType> brackets(cps.size());
   std::vector<FriBidiLevel> levels(cps.size(), 0);
   fribidi_get_bidi_types(chars.data(), n, types.data());
-  fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()))
-    std::fill(levels.begin(), levels.end(), 0);
+  FriBidiLevel paragraph = base == BaseDirection::RightToLeft ? 1 : 0;
+  if (givenLevels.size() == cps.size())
+    std::copy(givenLevels.begin(), givenLevels.end(), levels.begin());
+  else
+    paragraph = resolveLevels(chars, types, base, levels);
+  trailingSpaceToParagraph(types, levels, paragraph);
 
   // Faces by grapheme cluster: a cluster is drawn in one face, so marks and
   // selectors stay with what they belong to.
@@ -172,6 +206,16 @@ std::vector<TextRun> splitRuns(std::string_view line,
   }
   reorder(runs, runLevels);
   return runs;
+}
+
+std::string paragraphLevels(std::string_view paragraph, BaseDirection direction) {
+  std::vector<FriBidiChar> chars;
+  for (std::size_t i = 0; i < paragraph.size();) chars.push_back(nextChar(paragraph, i));
+  std::vector<FriBidiCharType> types(chars.size());
+  std::vector<FriBidiLevel> levels(chars.size(), 0);
+  fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(chars.size()), types.data());
+  resolveLevels(chars, types, direction, levels);
+  return std::string(levels.begin(), levels.end());
 }
 
 }  // namespace velku

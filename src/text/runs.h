@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/direction.h"
+
 namespace velku {
 
 struct TextRun {
@@ -20,14 +22,26 @@ struct TextRun {
 };
 
 // faceOf tells for one character which face draws it (0 for the configured
-// one). A line in one face with nothing written right to left is one run.
+// one). A line in one face with nothing written right to left, in a
+// paragraph that is not written right to left, is one run.
 // Characters that join the one before them (combining marks, variation
 // selectors, joiners) take its face.
-std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf);
+// A line wrapped from a paragraph is ordered by the paragraph's direction
+// (base) and, where given, by the levels the paragraph gave its characters
+// (givenLevels, as paragraphLevels makes them): only the last steps of the
+// bidirectional algorithm, trailing spaces and reordering, are the line's.
+std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf,
+                               BaseDirection base = BaseDirection::Auto, std::string_view givenLevels = {});
 // The same with the face chosen for each grapheme cluster as a whole, so a
 // letter and its marks or selectors go to a face that has all of them.
 std::vector<TextRun> splitRuns(std::string_view line,
-                               const std::function<int(std::u32string_view)>& clusterFace);
+                               const std::function<int(std::u32string_view)>& clusterFace,
+                               BaseDirection base = BaseDirection::Auto, std::string_view givenLevels = {});
+
+// The embedding levels the bidirectional algorithm gives the characters of
+// a paragraph written in direction, brackets and numbers resolved across
+// the whole paragraph: one byte per character as nextChar reads them.
+std::string paragraphLevels(std::string_view paragraph, BaseDirection direction);
 
 // Byte offsets after each grapheme cluster of text (what a reader sees as
 // one character), in order; the last is text.size(). Empty for empty text.

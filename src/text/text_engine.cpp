@@ -44,7 +44,9 @@ struct FaceData {
   // nearest size and scaled by this to the wanted one.
   float bitmapScale = 1;
   std::unordered_map<uint64_t, GlyphImage> glyphs;  // glyph index * 256 + quarter
-  std::unordered_map<std::string, ShapedLine, TextHash, std::equal_to<>> lines;
+  // Shaped lines by the direction of their paragraph (BaseDirection), and
+  // last those with their paragraph's levels, by levelsKey.
+  std::array<std::unordered_map<std::string, ShapedLine, TextHash, std::equal_to<>>, 4> lines;
   // Faces that draw the characters this one lacks, by their number in
   // ShapedGlyph::face; loaded at this face's size when first needed (null:
   // the file would not load).
@@ -96,7 +98,7 @@ namespace {
 void emptyFace(FaceData& f) {
   f.file.close();
   f.glyphs.clear();
-  f.lines.clear();
+  for (auto& cache : f.lines) cache.clear();
   f.fallbacks.clear();
   f.placed.clear();
   f.bitmapScale = 1;
@@ -195,12 +197,16 @@ FaceData* fallbackFace(FT_Library lib, FaceData& main, int number) {
 // going on from run to run; original is the caller's text, with its tabs.
 void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
                const std::vector<hb_feature_t>& features, const std::string& text,
-               std::string_view original, bool hadTab, ShapedLine& line) {
+               std::string_view original, bool hadTab, BaseDirection base, std::string_view levels,
+               ShapedLine& line) {
   // Text in ASCII that the face has throughout is one run: the common case
-  // goes without the bidirectional analysis.
-  bool plain = true;
-  for (char c : text)
-    if (!(plain = static_cast<unsigned char>(c) < 128 && main.ascii[static_cast<unsigned char>(c)])) break;
+  // goes without the bidirectional analysis, unless its paragraph is written
+  // right to left.
+  bool plain = base != BaseDirection::RightToLeft && levels.empty();
+  for (std::size_t i = 0; plain && i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    plain = c < 128 && main.ascii[c];
+  }
   line.oneRun = plain;
   float pen = 0;
   auto shapeRun = [&](const TextRun& run) {
@@ -235,7 +241,7 @@ void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
       return it->second;
     };
     for (const TextRun& run :
-         splitRuns(text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, nullptr, places); }))
+         splitRuns(text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, nullptr, places); }, base, levels))
       shapeRun(run);
   }
   line.penX.push_back(pen);
@@ -244,8 +250,8 @@ void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
 // Shapes text into line, whose earlier content goes (its storage is kept);
 // copy is scratch room for the text with its tabs made spaces.
 void shapeText(hb_buffer_t* buf, FT_Library lib, FaceData& main,
-               const std::vector<hb_feature_t>& features, std::string_view text, std::string& copy,
-               ShapedLine& line) {
+               const std::vector<hb_feature_t>& features, std::string_view text, BaseDirection base,
+               std::string_view levels, std::string& copy, ShapedLine& line) {
   line.glyphs.clear();
   line.penX.clear();
   line.oneRun = false;
@@ -259,7 +265,7 @@ void shapeText(hb_buffer_t* buf, FT_Library lib, FaceData& main,
     if (c == '\t') c = ' ', hadTab = true;
   line.glyphs.reserve(copy.size());
   line.penX.reserve(copy.size() + 1);
-  shapeRuns(buf, lib, main, features, copy, text, hadTab, line);
+  shapeRuns(buf, lib, main, features, copy, text, hadTab, base, levels, line);
 }
 
 // ---- [glyphs]
@@ -377,20 +383,51 @@ uint32_t TextEngine::glyphIndex(FaceSlot slot, uint32_t codePoint) const {
 
 // ---- [shaping]
 
-const ShapedLine& TextEngine::shape(FaceSlot slot, std::string_view text) {
-  if (!impl || !impl->faces[int(slot)].file.font) return kEmpty;
-  FaceData& f = impl->faces[int(slot)];
-  if (auto it = f.lines.find(text); it != f.lines.end()) return it->second;
-  if (f.lines.size() > kLineCacheMax) f.lines.clear();  // wholesale, never partial
-  ShapedLine line;
-  shapeText(impl->buffer, impl->library, f, impl->features, text, impl->copy, line);
-  return f.lines.emplace(std::string(text), std::move(line)).first->second;
+namespace {
+
+// A line with no character of a right-to-left script is laid out left to
+// right whatever the direction is left to: it shares that cached line.
+BaseDirection plainer(std::string_view text, BaseDirection base) {
+  if (base != BaseDirection::LeftToRight) return base;
+  // Every character from U+0590 on starts with a byte of 0xD6 or more.
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0xD6) return base;
+  return BaseDirection::Auto;
 }
 
-const ShapedLine& TextEngine::shapeOnce(FaceSlot slot, std::string_view text) {
+// The cache key of a line with its paragraph's levels: their count, then
+// the levels and the text, so that no two lines share one.
+std::string levelsKey(std::string_view text, BaseDirection base, std::string_view levels) {
+  std::string key = std::to_string(levels.size());
+  key += base == BaseDirection::RightToLeft ? '<' : '>';
+  key += levels;
+  key += text;
+  return key;
+}
+
+}  // namespace
+
+const ShapedLine& TextEngine::shape(FaceSlot slot, std::string_view text, BaseDirection base,
+                                    std::string_view levels) {
   if (!impl || !impl->faces[int(slot)].file.font) return kEmpty;
-  shapeText(impl->buffer, impl->library, impl->faces[int(slot)], impl->features, text, impl->copy,
-            impl->once);
+  FaceData& f = impl->faces[int(slot)];
+  std::string key;
+  if (levels.empty()) base = plainer(text, base);
+  else key = levelsKey(text, base, levels);
+  auto& lines = f.lines[levels.empty() ? static_cast<std::size_t>(base) : f.lines.size() - 1];
+  const std::string_view found = levels.empty() ? text : std::string_view(key);
+  if (auto it = lines.find(found); it != lines.end()) return it->second;
+  if (lines.size() > kLineCacheMax) lines.clear();  // wholesale, never partial
+  ShapedLine line;
+  shapeText(impl->buffer, impl->library, f, impl->features, text, base, levels, impl->copy, line);
+  return lines.emplace(std::string(found), std::move(line)).first->second;
+}
+
+const ShapedLine& TextEngine::shapeOnce(FaceSlot slot, std::string_view text, BaseDirection base,
+                                        std::string_view levels) {
+  if (!impl || !impl->faces[int(slot)].file.font) return kEmpty;
+  shapeText(impl->buffer, impl->library, impl->faces[int(slot)], impl->features, text, base, levels,
+            impl->copy, impl->once);
   return impl->once;
 }
 
@@ -548,7 +585,7 @@ void TextEngine::dropCaches() {
   if (!impl) return;
   for (FaceData& f : impl->faces) {
     f.glyphs.clear();
-    f.lines.clear();
+    for (auto& cache : f.lines) cache.clear();
   }
   impl->atlasX = impl->atlasY = 1;
   impl->shelfHeight = 0;
@@ -617,7 +654,10 @@ const GlyphImage* TextEngine::glyph(FaceSlot slot, uint32_t index, int quarter, 
 }
 
 size_t TextEngine::cachedLines(FaceSlot slot) const {
-  return impl ? impl->faces[int(slot)].lines.size() : 0;
+  if (!impl) return 0;
+  size_t n = 0;
+  for (const auto& cache : impl->faces[int(slot)].lines) n += cache.size();
+  return n;
 }
 
 size_t TextEngine::cachedGlyphs(FaceSlot slot) const {

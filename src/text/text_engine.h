@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/direction.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -91,11 +93,15 @@ class TextEngine {
   // emptied. Tabs are four spaces wide. Characters the slot's face lacks are
   // shaped in a fallback face that has them (ShapedGlyph::face), and text
   // written right to left is laid out right to left: glyphs are always in
-  // drawing order.
-  const ShapedLine& shape(FaceSlot slot, std::string_view text);
+  // drawing order. A line wrapped from a paragraph is ordered by the
+  // paragraph's direction (base) and levels (ParagraphLine::levels); by
+  // default by the line's own.
+  const ShapedLine& shape(FaceSlot slot, std::string_view text,
+                          BaseDirection base = BaseDirection::Auto, std::string_view levels = {});
   // The same shaped form, made without entering the cache, for text that is
   // measured once and not drawn; valid until the next shapeOnce.
-  const ShapedLine& shapeOnce(FaceSlot slot, std::string_view text);
+  const ShapedLine& shapeOnce(FaceSlot slot, std::string_view text,
+                              BaseDirection base = BaseDirection::Auto, std::string_view levels = {});
   // One glyph of face (ShapedGlyph::face) drawn quarter (0..3) quarter-pixels
   // right of a whole pixel; null when the slot has no such face.
   const GlyphImage* glyph(FaceSlot slot, uint32_t glyphIndex, int quarter, int face = 0);

@@ -66,6 +66,53 @@ TEST(ShotMode, NodeFillAccentBarAndBackground) {
   EXPECT_NEAR(x, cx - 208, 2);
 }
 
+// A title written right to left ends at the card's right padding, a Latin
+// one starts at its left padding (11 units, 22 pixels at the fitted zoom 2).
+struct AlignCase {
+  const char* name;
+  std::string title;
+  bool rightToLeft;
+};
+
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
+
+class ShotAlignment : public testing::TestWithParam<AlignCase> {};
+
+TEST_P(ShotAlignment, TitleStartsAtItsParagraphsSide) {
+  Home home("dots = false\n");
+  Map m;
+  m.add(0, 0, GetParam().title, 208);
+  std::string png = home.dir + "/align.png";
+  ASSERT_EQ(runProgram({"--shot", png, home.saveMap(m, "align.vkmap")}, home.dir, home.env()).status, 0);
+  Picture p = decode(png);
+  int top = -1;
+  for (int y = 0; y < p.h && top < 0; ++y)
+    if (p.at(750, y) == kNodeFill) top = y;
+  ASSERT_GT(top, 0);
+  // The card's borders, on a row below its corners' arcs and above the text.
+  int left = 750, right = 750;
+  while (left > 0 && p.at(left, top + 14) == kNodeFill) --left;
+  while (right < p.w - 1 && p.at(right, top + 14) == kNodeFill) ++right;
+  int inkLeft = p.w, inkRight = -1;
+  for (int y = top + 6; y < top + 80; ++y)
+    for (int x = left + 6; x <= right - 10; ++x)
+      if (p.at(x, y).r > 100) inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
+  ASSERT_GE(inkRight, 0) << "no title drawn";
+  if (GetParam().rightToLeft) {
+    EXPECT_NEAR(inkRight, right - 22, 3);
+    EXPECT_GT(inkLeft, left + 22 + 100);
+  } else {
+    EXPECT_NEAR(inkLeft, left + 22, 3);
+    EXPECT_LT(inkRight, right - 22 - 100);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, ShotAlignment,
+                         testing::Values(AlignCase{"Latin", "Wayfarer", false},
+                                         AlignCase{"Arabic", "\u0645\u0631\u062D\u0628\u0627", true},
+                                         AlignCase{"ArabicEndingInLatin", "\u0645\u0631\u062D\u0628\u0627 AV", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(ShotMode, DotGridEvery40PixelsAtZoomOne) {
   Home home("dots = true\n");
   std::string png = home.dir + "/empty.png";

@@ -575,6 +575,40 @@ TEST_F(PrintedMap, LongWordsStayInsideTheirCard) {
   EXPECT_NE(joined.find("Donaudampfschifffahrtsgesellschaftskapitaenswitwenrentenamtz"), std::string::npos);
 }
 
+// A title written right to left ends at its card's right padding on the
+// plate (card from x 48 to 256, padding 9) and at its column's right end on
+// the outline page, the last (450 points from the margin); a Latin one
+// starts at the left.
+TEST_F(PrintedMap, RightToLeftTitlesEndAtTheRightPadding) {
+  const std::string arabic = "\u0645\u0631\u062D\u0628\u0627 \u0627\u0644\u0633\u0644\u0627\u0645";
+  Map map;
+  map.add(0, 0, arabic, 208);
+  map.add(0, 400, "Wayfarer office", 208);
+  PdfOptions o = fonts();
+  o.fit = false;
+  o.plateScale = 1;
+  o.pageNumbers = false;
+  print(map, o);
+  // The left and right ends of the words of each title on a page.
+  auto ends = [&](int page, bool rtl) {
+    double left = 1e9, right = -1e9;
+    for (const Word& w : words(path, page)) {
+      if (w.text == map.title || w.yMin < 50) continue;  // the header
+      if ((static_cast<unsigned char>(w.text[0]) >= 0xD6) != rtl) continue;
+      left = std::min(left, w.xMin), right = std::max(right, w.xMax);
+    }
+    return std::pair{left, right};
+  };
+  const auto [plateLeft, plateRight] = ends(1, true);
+  EXPECT_NEAR(plateRight, 256 - 9, 1.5);
+  EXPECT_GT(plateLeft, 48 + 9 + 40);
+  EXPECT_NEAR(ends(1, false).first, 48 + 9, 1.5);
+  const auto [outlineLeft, outlineRight] = ends(pages(), true);
+  EXPECT_NEAR(outlineRight, 36 + 450, 1.5);
+  EXPECT_GT(outlineLeft, 36 + 300);
+  EXPECT_NEAR(ends(pages(), false).first, 36, 1.5);
+}
+
 // The sample map's print stays small: each face is a subset, embedded once
 // even when the two faces are one file.
 TEST_F(PrintedMap, FacesAreSubsetAndEmbeddedOnce) {

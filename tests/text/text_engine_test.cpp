@@ -259,6 +259,33 @@ TEST_F(Engine, RightToLeftTextIsInDrawingOrder) {
   EXPECT_EQ(mixed.glyphs[1].cluster, 1u);
 }
 
+// A line is ordered by the direction it is given, its paragraph's: the
+// line "Python جميلة." of an Arabic paragraph ends with its period on the
+// left, while on its own (a line of Latin first) the period is on the
+// right. Both stay cached side by side; a Latin line given left to right is
+// the very line shaped without a direction.
+TEST_F(Engine, LineFollowsItsParagraphsDirection) {
+  load(FaceSlot::Title, kSerif, 20);
+  const std::string line = "Python جميلة.";
+  const uint32_t period = uint32_t(line.size() - 1);
+  const ShapedLine& rtl = text.shape(FaceSlot::Title, line, BaseDirection::RightToLeft);
+  ASSERT_FALSE(rtl.glyphs.empty());
+  EXPECT_EQ(rtl.glyphs.front().cluster, period);
+  EXPECT_EQ(rtl.glyphs.back().cluster, 5u);  // the "n" of Python at the right end
+  EXPECT_FALSE(rtl.oneRun);
+  const ShapedLine& own = text.shape(FaceSlot::Title, line);
+  EXPECT_EQ(own.glyphs.front().cluster, 0u);
+  EXPECT_EQ(own.glyphs.back().cluster, period);
+  EXPECT_EQ(text.shape(FaceSlot::Title, line, BaseDirection::RightToLeft).glyphs.front().cluster, period);
+  const size_t cached = text.cachedLines(FaceSlot::Title);
+  EXPECT_EQ(&text.shape(FaceSlot::Title, "ab.", BaseDirection::LeftToRight), &text.shape(FaceSlot::Title, "ab."));
+  EXPECT_EQ(text.cachedLines(FaceSlot::Title), cached + 1);
+  // A Latin line in a right-to-left paragraph: its period goes to the left.
+  const ShapedLine& latin = text.shape(FaceSlot::Title, "ab.", BaseDirection::RightToLeft);
+  ASSERT_EQ(latin.glyphs.size(), 3u);
+  EXPECT_EQ(latin.glyphs.front().cluster, 2u);
+}
+
 TEST_F(Engine, PixelSizesRoundWithASixPixelFloor) {
   auto lineHeightAt = [&](float px) {
     load(FaceSlot::Body, kSerif, px);
