@@ -125,10 +125,32 @@ std::size_t TextField::stepOn(std::size_t at, bool word) const {
   return after == stops.end() ? text.size() : *after;
 }
 
+// One cluster to the left (toward: -1) or right (1) of the caret as the
+// paragraph stands on screen. Past the paragraph's edge the caret goes on
+// into the paragraph that follows in reading (leftward in a right-to-left
+// paragraph, rightward in another) or the one before it. npos when the
+// caret stands inside a cluster.
+std::size_t TextField::stepVisually(std::size_t at, int toward) const {
+  const std::size_t from = at == 0 ? 0 : text.rfind('\n', at - 1);
+  const std::size_t start = from == std::string::npos || at == 0 ? 0 : from + 1;
+  const std::size_t end = std::min(text.find('\n', at), text.size());
+  const std::string_view paragraph = std::string_view(text).substr(start, end - start);
+  const std::vector<std::size_t> stops = visualCaretStops(paragraph);
+  const auto here = std::find(stops.begin(), stops.end(), at - start);
+  if (here == stops.end()) return std::string::npos;
+  const std::ptrdiff_t k = (here - stops.begin()) + toward;
+  if (k >= 0 && k < std::ptrdiff_t(stops.size())) return start + stops[std::size_t(k)];
+  const bool onward = (toward > 0) != rightToLeft(paragraph);
+  if (onward) return end < text.size() ? end + 1 : at;
+  return start > 0 ? start - 1 : at;
+}
+
 void TextField::left(bool extend, bool word) {
   sync();
   const bool rtl = rtlAt(caret);
   if (!extend && hasSelection()) return moveTo(rtl ? selEnd() : selStart(), false);
+  const std::size_t seen = word ? std::string::npos : stepVisually(caret, -1);
+  if (seen != std::string::npos) return moveTo(seen, extend);
   moveTo(rtl ? stepOn(caret, word) : stepBack(caret, word), extend);
 }
 
@@ -136,6 +158,8 @@ void TextField::right(bool extend, bool word) {
   sync();
   const bool rtl = rtlAt(caret);
   if (!extend && hasSelection()) return moveTo(rtl ? selStart() : selEnd(), false);
+  const std::size_t seen = word ? std::string::npos : stepVisually(caret, 1);
+  if (seen != std::string::npos) return moveTo(seen, extend);
   moveTo(rtl ? stepBack(caret, word) : stepOn(caret, word), extend);
 }
 

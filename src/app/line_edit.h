@@ -86,6 +86,7 @@ class TextField {
   void replaceSelection(std::string_view s);
   bool rtlAt(std::size_t at) const;
   std::size_t stepBack(std::size_t at, bool word) const;
+  std::size_t stepVisually(std::size_t at, int toward) const;
   std::size_t stepOn(std::size_t at, bool word) const;
 
   std::vector<State> undo_, redo_;

@@ -28,4 +28,13 @@ std::pair<std::size_t, std::size_t> wordAround(std::string_view text, std::size_
 // Hebrew, Arabic or of another right-to-left script.
 bool rightToLeft(std::string_view paragraph);
 
+// The caret's stops of a paragraph in the order they stand on screen from
+// left to right, the paragraph taken as one line ordered by the
+// bidirectional algorithm: between two clusters in visual order, the
+// trailing edge of the left one, then the leading edge of the right one
+// (an edge is a cluster's start or end as it reads left to right or right
+// to left; where the direction changes the two differ and the caret stops
+// twice at one place). Every offset stands once, at its first place.
+std::vector<std::size_t> visualCaretStops(std::string_view paragraph);
+
 }  // namespace velku

@@ -74,6 +74,25 @@ TEST(TextField, TypingRunsAreOneUnitAndMovesEndThem) {
   EXPECT_FALSE(f.redo());
 }
 
+// Left and Right go by what is on screen: through a Hebrew line holding a
+// number, and on into the next paragraph past the line's edge.
+TEST(TextField, ArrowsFollowTheScreenInRightToLeftText) {
+  TextField f;
+  f.reset("\xD7\x90\xD7\x91 12\nx");  // alef bet, space, 1 2; then "x"
+  f.moveTo(0, false);  // the right end of the Hebrew line
+  std::vector<std::size_t> seen;
+  for (int i = 0; i < 7; ++i) {
+    f.left(false, false);
+    seen.push_back(f.caret);
+  }
+  EXPECT_EQ(seen, (std::vector<std::size_t>{2, 4, 7, 6, 5, 8, 7}));
+  f.moveTo(5, false);  // the left end, before the 1
+  f.right(false, false);
+  EXPECT_EQ(f.caret, 6u);
+  f.right(true, false);
+  EXPECT_EQ(f.selected(), "2");
+}
+
 TEST(TextField, ASelectionTheOutsideMadeStaleIsForgotten) {
   TextField f;
   f.reset("alpha beta");

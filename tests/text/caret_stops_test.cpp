@@ -44,6 +44,25 @@ TEST(CaretStops, WordAround) {
   EXPECT_EQ(wordAround("x e\xCC\x81t\xC3\xA9 y", 3), (std::pair<std::size_t, std::size_t>{2, 8}));
 }
 
+// Left to right on screen; where the direction changes the caret stops
+// twice at one place, so every offset is reached.
+TEST(CaretStops, InTheOrderTheyStandOnScreen) {
+  const std::string hebrew = "\xD7\x90\xD7\x91";  // alef bet, two bytes each
+  struct Row {
+    std::string text;
+    std::vector<std::size_t> stops;
+  };
+  const Row rows[] = {
+      {"", {0}},
+      {"abc", {0, 1, 2, 3}},
+      {hebrew + "\xD7\x92", {6, 4, 2, 0}},  // bet-gimel to the left of alef
+      {"ab " + hebrew, {0, 1, 2, 3, 7, 5}},  // Hebrew at the end of a Latin line
+      {hebrew + " 12", {5, 6, 7, 4, 2, 0}},  // a number inside a Hebrew line reads left to right
+      {hebrew + " abc", {5, 6, 7, 8, 4, 2, 0}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(visualCaretStops(r.text), r.stops) << r.text;
+}
+
 TEST(CaretStops, DirectionFromTheFirstStrongCharacter) {
   EXPECT_FALSE(rightToLeft("abc"));
   EXPECT_TRUE(rightToLeft("\xD7\xA9\xD7\x9C"));           // Hebrew
