@@ -456,14 +456,15 @@ std::string latinText() {
   return t;
 }
 
-// Canvas wrapping of Latin text at the width of a default node, as the
-// layout of every node does it.
-void BM_WrapLatin(benchmark::State& state) {
+// Canvas wrapping of a text at the width of a default node, as the layout
+// of every node does it.
+void wrapAtNodeWidth(benchmark::State& state, const std::string& t) {
   App& app = *startApp();
-  const std::string t = latinText();
   for (auto _ : state) benchmark::DoNotOptimize(app.wrapText(FaceSlot::Body, t, 186));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
 }
+
+void BM_WrapLatin(benchmark::State& state) { wrapAtNodeWidth(state, latinText()); }
 
 // Text written without spaces: 400 paragraphs, by turns Thai and Chinese,
 // each of 5 to 60 words drawn from a few of each, the Chinese with a comma
@@ -487,14 +488,8 @@ std::string unspacedText() {
   return t;
 }
 
-// Canvas wrapping of Thai and Chinese at the width of a default node, each
-// word found by the Unicode line-breaking rules.
-void BM_WrapUnspaced(benchmark::State& state) {
-  App& app = *startApp();
-  const std::string t = unspacedText();
-  for (auto _ : state) benchmark::DoNotOptimize(app.wrapText(FaceSlot::Body, t, 186));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
-}
+// Thai and Chinese, each word found by the Unicode line-breaking rules.
+void BM_WrapUnspaced(benchmark::State& state) { wrapAtNodeWidth(state, unspacedText()); }
 
 // A key press in the editor holding range(0) characters (100,000 for the
 // target), with no space (range 1 is 0) or with a space every seventh:
