@@ -10,6 +10,8 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 #include "app/app.h"
@@ -98,6 +100,30 @@ std::string fileUrl(const std::string& file) {
   return url;
 }
 
+// Every dialog request from its asking until its answer is handled. SDL and
+// the event queue hold only pointers to them, so a dialog still open, or an
+// answer still queued, when the program ends leaves its request here
+// instead of losing it.
+std::mutex& requestsLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+std::set<DialogRequest*>& openRequests() {
+  static auto* open = new std::set<DialogRequest*>;
+  return *open;
+}
+
+void hold(DialogRequest* request) {
+  std::lock_guard<std::mutex> guard(requestsLock());
+  openRequests().insert(request);
+}
+
+void letGo(DialogRequest* request) {
+  std::lock_guard<std::mutex> guard(requestsLock());
+  openRequests().erase(request);
+}
+
 }  // namespace
 
 // [dialogs] ------------------------------------------------------------------
@@ -107,6 +133,7 @@ void App::askForFile(const std::string& action, const std::string& then) {
   if (!k) return setFlash(action + ": no such dialog");
   (void)dialogEvent();  // registered here on the main thread, before any callback can ask
   auto* request = new DialogRequest{action, action == "attach" ? focus : 0, {}, then, -1};
+  hold(request);
   const std::string proposed = proposedFile(action);
   if (k->save)
     SDL_ShowSaveFileDialog(dialogDone, request, window, k->filters, k->count,
@@ -142,19 +169,23 @@ Uint32 App::dialogEvent() {
 // cancelled dialog answers too (with no file): the window takes the
 // keyboard back either way.
 void SDLCALL App::dialogDone(void* request, const char* const* files, int filter) {
-  std::unique_ptr<DialogRequest> owned(static_cast<DialogRequest*>(request));
+  auto* owned = static_cast<DialogRequest*>(request);
+  hold(owned);
   if (files && files[0]) owned->file = files[0];
   owned->filter = filter;
   SDL_Event e{};
   e.type = dialogEvent();
-  e.user.data1 = owned.get();
-  if (SDL_PushEvent(&e)) owned.release();
+  e.user.data1 = owned;
+  if (SDL_PushEvent(&e)) return;
+  letGo(owned);
+  delete owned;
 }
 
 // The dialog had the keyboard; without a window manager to hand it back,
 // typing would go nowhere until the window is clicked.
 void App::onDialogAnswer(const SDL_UserEvent& e) {
   const std::unique_ptr<DialogRequest> answer(static_cast<DialogRequest*>(e.data1));
+  letGo(answer.get());
   if (window) SDL_RaiseWindow(window);
   keepTextInput();
   if (!answer || answer->file.empty()) return;
