@@ -25,18 +25,10 @@
 
 namespace velku {
 
-// The libraries' own leaks, which the leak checker of a sanitizer build
-// would otherwise lay at the feet of every caller: btparse loses a few bytes
-// in bt_postprocess_value for some entries (it strdups a value it then
-// drops); poppler never frees an annotation once added to a page (the
-// tests annotate PDFs with it).
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:bt_postprocess_value\n"
-         "leak:poppler_annot_text_markup_new_\n"
-         "leak:poppler_annot_text_new\n"
-         "leak:poppler_page_add_annot\n"
-         "leak:poppler_annot_set_contents\n";
-}
+// btparse itself loses a few bytes in bt_postprocess_value for some entries
+// (it strdups a value it then drops): the library's leak, not ours, and the
+// leak checker of a sanitizer build would fail every import over it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:bt_postprocess_value\n"; }
 // Quietly: the program's standard error is its own.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 

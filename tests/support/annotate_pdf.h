@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "papers/child.h"
 #include "support.h"
 
 namespace velku::test {
@@ -70,11 +71,8 @@ inline PopplerAnnot* markup(PopplerDocument* doc, PopplerPage* page, double heig
   return a;
 }
 
-}  // namespace annotate_detail
-
-// Copies the PDF at in to out with the marks added.
-inline bool annotatePdf(const std::string& in, const std::string& out, const std::vector<Mark>& marks,
-                        std::string& err) {
+inline bool annotateHere(const std::string& in, const std::string& out, const std::vector<Mark>& marks,
+                         std::string& err) {
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(in.c_str(), nullptr, nullptr);
   PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, &error);
@@ -119,6 +117,27 @@ inline bool annotatePdf(const std::string& in, const std::string& out, const std
   g_free(target);
   g_object_unref(doc);
   return ok;
+}
+
+}  // namespace annotate_detail
+
+// Copies the PDF at in to out with the marks added. In a child process:
+// poppler never frees an annotation added to a page, and a test's leak
+// checker would lay that at the test's feet.
+inline bool annotatePdf(const std::string& in, const std::string& out, const std::vector<Mark>& marks,
+                        std::string& err) {
+  std::string answer;
+  const auto work = [&] {
+    std::string why;
+    return annotate_detail::annotateHere(in, out, marks, why) ? std::string("ok") : "E" + why;
+  };
+  if (runInChild(work, {}, nullptr, answer) != ChildEnd::Answered) {
+    err = "the annotating process failed";
+    return false;
+  }
+  if (answer == "ok") return true;
+  err = answer.empty() ? "no answer" : answer.substr(1);
+  return false;
 }
 
 }  // namespace velku::test
