@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,34 +44,38 @@ inline int waitFor(pid_t pid) {
   return -1;
 }
 
-// One X server for the suite, on the first free display it finds.
+// One X server for the suite, on a free display it finds itself.
 class UnderXvfb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    // A display number of this process's own, so tests running side by side
-    // do not race for the first free one; another is tried when it is taken.
-    for (int attempt = 0; attempt < 5 && display.empty(); ++attempt)
-      startServer(":" + std::to_string(200 + (getpid() * 7 + attempt * 131) % 700));
-  }
-  static void startServer(const std::string& name) {
+    // The server picks a free display itself and writes its number once it
+    // takes clients: tests running side by side never share one, nor take
+    // a number another server already holds for one it merely answers on.
+    int fds[2];
+    if (pipe(fds) != 0) return;
     server = fork();
     if (server == 0) {
-      execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::string socket = "/tmp/.X11-unix/X" + name.substr(1);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(server, nullptr, WNOHANG) == server) break;  // the number was taken
-      if (access(socket.c_str(), F_OK) == 0) {
-        display = name;
-        return;
-      }
-      usleep(50000);
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    char c = 0;
+    while (server > 0 && poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) {
+      display = ":" + number;
+      return;
     }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
     server = -1;
   }
   static void TearDownTestSuite() {
