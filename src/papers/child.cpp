@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "zip/file.h"
+#include "zip/sanitizer.h"
 
 // Set by a sanitizer's runtime when one is linked in (a fuzzing build): what
 // it runs before it ends the process on a report.
@@ -23,18 +24,6 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribu
 namespace velku {
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The address space this process holds now (the child starts with its
 // parent's: the window's drivers and the map's documents).

@@ -10,6 +10,7 @@
 
 #include "map/map.h"
 #include "run_program.h"
+#include "zip/sanitizer.h"
 
 namespace velku {
 namespace {
@@ -166,22 +167,10 @@ TEST_F(BatchFiles, ConcurrentAttachesNeverMix) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Archives of a few kilobytes that unpack to gigabytes, run under a 1 GB
 // address-space limit: each ends with one line and status 1.
 TEST_F(BatchFiles, ArchivesLargerThanMemoryAreRefused) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not run under an address-space limit";
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizers' shadow memory does not run under an address-space limit";
   python(R"(
 import struct, sys, zipfile, zlib
 d = sys.argv[1]
