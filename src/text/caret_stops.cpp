@@ -76,32 +76,13 @@ std::vector<std::size_t> visualCaretStops(std::string_view paragraph) {
   const std::string levels =
       paragraphLevels(paragraph, rightToLeft(paragraph) ? BaseDirection::RightToLeft : BaseDirection::LeftToRight);
   // Each cluster takes the level of its first character.
-  std::vector<unsigned char> level(n, 0);
+  std::vector<int> level(n, 0);
   std::size_t ch = 0, at = 0;
   for (std::size_t c = 0; c < n; ++c) {
     if (ch < levels.size()) level[c] = static_cast<unsigned char>(levels[ch]);
     while (at < ends[c + 1]) (void)nextChar(paragraph, at), ++ch;
   }
-  // Rule L2: from the highest level down to the lowest odd one, every run
-  // of clusters at that level or higher is reversed.
-  std::vector<std::size_t> order(n);
-  for (std::size_t c = 0; c < n; ++c) order[c] = c;
-  const unsigned char highest = *std::max_element(level.begin(), level.end());
-  unsigned char lowestOdd = 255;
-  for (unsigned char l : level)
-    if (l % 2) lowestOdd = std::min(lowestOdd, l);
-  for (int l = highest; l >= lowestOdd && l > 0; --l) {
-    for (std::size_t i = 0; i < n;) {
-      if (level[order[i]] < l) {
-        ++i;
-        continue;
-      }
-      std::size_t j = i;
-      while (j < n && level[order[j]] >= l) ++j;
-      std::reverse(order.begin() + long(i), order.begin() + long(j));
-      i = j;
-    }
-  }
+  const std::vector<std::size_t> order = visualOrder(level);
   std::vector<std::size_t> stops;
   std::vector<bool> taken(paragraph.size() + 1, false);
   const auto add = [&](std::size_t offset) {

@@ -73,27 +73,12 @@ bool realScript(hb_script_t s) {
   return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
 }
 
-// Reverses every stretch of runs at level or above, from the highest level
-// down to the lowest odd one (rule L2 of the bidirectional algorithm).
-void reorder(std::vector<TextRun>& runs, std::vector<int>& levels) {
-  if (runs.empty()) return;
-  const int highest = *std::max_element(levels.begin(), levels.end());
-  int lowestOdd = highest + 1;
-  for (int l : levels)
-    if (l % 2) lowestOdd = std::min(lowestOdd, l);
-  for (int level = highest; level >= lowestOdd; --level) {
-    for (std::size_t i = 0; i < runs.size();) {
-      if (levels[i] < level) {
-        ++i;
-        continue;
-      }
-      std::size_t j = i;
-      while (j < runs.size() && levels[j] >= level) ++j;
-      std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
-      std::reverse(levels.begin() + static_cast<long>(i), levels.begin() + static_cast<long>(j));
-      i = j;
-    }
-  }
+// The runs in the order visualOrder gives their levels.
+void reorder(std::vector<TextRun>& runs, std::vector<int> levels) {
+  std::vector<TextRun> ordered;
+  ordered.reserve(runs.size());
+  for (std::size_t i : visualOrder(std::move(levels))) ordered.push_back(runs[i]);
+  runs = std::move(ordered);
 }
 
 // Levels of chars by the bidirectional algorithm (rules P2 to I2) in
@@ -206,6 +191,30 @@ std::vector<TextRun> splitRuns(std::string_view line,
   }
   reorder(runs, runLevels);
   return runs;
+}
+
+std::vector<std::size_t> visualOrder(std::vector<int> levels) {
+  std::vector<std::size_t> order(levels.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (levels.empty()) return order;
+  const int highest = *std::max_element(levels.begin(), levels.end());
+  int lowestOdd = highest + 1;
+  for (int l : levels)
+    if (l % 2) lowestOdd = std::min(lowestOdd, l);
+  for (int level = highest; level >= lowestOdd; --level) {
+    for (std::size_t i = 0; i < order.size();) {
+      if (levels[i] < level) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < order.size() && levels[j] >= level) ++j;
+      std::reverse(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
+      std::reverse(levels.begin() + static_cast<long>(i), levels.begin() + static_cast<long>(j));
+      i = j;
+    }
+  }
+  return order;
 }
 
 std::string paragraphLevels(std::string_view paragraph, BaseDirection direction) {

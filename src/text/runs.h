@@ -38,6 +38,12 @@ std::vector<TextRun> splitRuns(std::string_view line,
                                const std::function<int(std::u32string_view)>& clusterFace,
                                BaseDirection base = BaseDirection::Auto, std::string_view givenLevels = {});
 
+// Items at these embedding levels in the order they stand from left to
+// right (rule L2 of the bidirectional algorithm: from the highest level
+// down to the lowest odd one, every stretch at that level or above is
+// reversed), as their indices.
+std::vector<std::size_t> visualOrder(std::vector<int> levels);
+
 // The embedding levels the bidirectional algorithm gives the characters of
 // a paragraph written in direction, brackets and numbers resolved across
 // the whole paragraph: one byte per character as nextChar reads them.
