@@ -322,6 +322,8 @@ class App {
 
   // app_layout.cpp
   const Layout& layoutOf(const Node& n);
+  // Pixels of n's card holding this many title and body lines.
+  float cardPixels(const Node& n, std::size_t titles, std::size_t bodies) const;
   void measure(Node& n);  // the node's h from its layout
   std::vector<std::string> wrapText(FaceSlot slot, std::string_view s, float maxW);
   // The same lines, each with its paragraph's direction.

@@ -604,8 +604,8 @@ void App::drawNode(const Node& n) {
     for (size_t i = t0; i < t1; ++i)
       drawTextLine(*this, FaceSlot::Title, l.titleLines[i], tx, baseline + i * tm.lineHeight, tc, inner);
   }
-  // The title lines' top is baseline - ascent; the body starts 0.45 lines below their end.
-  float bodyTop = baseline - tm.ascent + titleH + 0.45f * bm.lineHeight;
+  // The title lines' top is baseline - ascent; the body starts the title-body gap below their end.
+  float bodyTop = baseline - tm.ascent + titleH + kTitleBodyGap * bm.lineHeight;
   if (editHere && editBody) {
     drawEditor(tx, bodyTop + bm.ascent, std::max(8.f, sw - 2 * pad), FaceSlot::Body);
   } else {

@@ -85,15 +85,22 @@ const Layout& App::layoutOf(const Node& n) {
   l.titleLines = wrapParagraphText(FaceSlot::Title, n.title, wrapW);
   l.bodyLines.clear();
   if (cfg.show_bodies) l.bodyLines = wrapParagraphText(FaceSlot::Body, n.body, wrapW);
-  const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
-  const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
-  float px = l.titleLines.size() * tm.lineHeight + 2 * pad;
-  if (!l.bodyLines.empty()) px += l.bodyLines.size() * bm.lineHeight + 0.45f * bm.lineHeight;
-  // The footer line, drawn for documents or a link, must not cover the text.
-  if (!n.docs.empty() || !n.link.empty()) px += 1.05f * bm.lineHeight;
-  l.height = std::max(px / scale, cfg.node_min_height);
+  l.height = std::max(cardPixels(n, l.titleLines.size(), l.bodyLines.size()) / scale, cfg.node_min_height);
   l.key = std::move(key);
   return l;
+}
+
+// The canvas's own of the three ways to a node's height (see
+// estimateHeight): the lines at the faces' line heights, the padding, the
+// title-body gap, and a footer line for documents or a link, which must not
+// cover the text.
+float App::cardPixels(const Node& n, std::size_t titles, std::size_t bodies) const {
+  const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
+  const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
+  float px = titles * tm.lineHeight + 2 * cfg.node_pad * scale;
+  if (bodies) px += bodies * bm.lineHeight + kTitleBodyGap * bm.lineHeight;
+  if (!n.docs.empty() || !n.link.empty()) px += 1.05f * bm.lineHeight;
+  return px;
 }
 
 }  // namespace velku

@@ -160,17 +160,12 @@ void App::drawStatus() {
 // The box of the node being edited grows with the text as it is typed, as
 // its layout will once the text is kept; it never shrinks below the node.
 float App::editorGrowth(const Node& n, const Layout& l) {
-  const FaceMetrics& tm = text.metrics[static_cast<int>(FaceSlot::Title)];
-  const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
   const float pad = cfg.node_pad * scale, wrapW = std::max(8.f, n.w * scale - 2 * pad);
   const size_t typed =
       std::max<size_t>(1, editorLines(editBody ? FaceSlot::Body : FaceSlot::Title, wrapW).lines.size());
   const size_t titles = editBody ? l.titleLines.size() : typed;
   const size_t bodies = editBody ? typed : l.bodyLines.size();
-  float px = titles * tm.lineHeight + 2 * pad;
-  if (bodies) px += bodies * bm.lineHeight + kTitleBodyGap * bm.lineHeight;
-  if (!n.docs.empty() || !n.link.empty()) px += 1.05f * bm.lineHeight;
-  return std::max(0.f, px - n.h * scale);
+  return std::max(0.f, cardPixels(n, titles, bodies) - n.h * scale);
 }
 
 // The caret's line is the last one starting at or before it, so a caret at

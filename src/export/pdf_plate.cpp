@@ -75,6 +75,9 @@ struct Card {
   std::vector<ParagraphLine> titleLines, bodyLines;
 };
 
+// The printed card's own of the three ways to a node's height (see
+// estimateHeight): its lines at the print faces' leading and its own gap
+// between title and body; never shorter than the node on the canvas.
 Card measureCard(PrintJob& job, const Sizes& z, const Node& n) {
   Card card;
   card.node = &n;
