@@ -21,6 +21,7 @@
 #include <string>
 
 #include "papers/bib.h"
+#include "papers/bytes.h"
 #include "papers/child.h"
 
 namespace velku {
@@ -424,70 +425,42 @@ BibList parseBibtex(std::string_view text) {
 
 namespace {
 
-// The child's answer: every string as its length, a colon and its bytes;
-// numbers as such strings.
-void put(std::string& out, std::string_view s) {
-  out += std::to_string(s.size());
-  out += ':';
-  out += s;
-}
-
-bool take(std::string_view& in, std::string& s) {
-  const std::size_t colon = in.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 10) return false;
-  std::size_t n = 0;
-  for (char c : in.substr(0, colon)) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + std::size_t(c - '0');
-  }
-  if (n > in.size() - colon - 1) return false;
-  s.assign(in.substr(colon + 1, n));
-  in.remove_prefix(colon + 1 + n);
-  return true;
-}
-
-bool takeCount(std::string_view& in, std::size_t& n) {
-  std::string s;
-  if (!take(in, s) || s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  n = std::size_t(std::stoul(s));
-  return true;
-}
-
+// The child's answer in the papers level's byte form.
 std::string encodeBibList(const BibList& list) {
   std::string out;
-  put(out, std::to_string(list.entries.size()));
+  putU32(out, std::uint32_t(list.entries.size()));
   for (const BibEntry& e : list.entries) {
-    put(out, std::to_string(e.line));
-    for (const std::string* f : {&e.key, &e.type, &e.title, &e.authors, &e.year, &e.venue, &e.link}) put(out, *f);
-    put(out, std::to_string(e.files.size()));
-    for (const std::string& f : e.files) put(out, f);
+    putU32(out, std::uint32_t(e.line));
+    for (const std::string* f : {&e.key, &e.type, &e.title, &e.authors, &e.year, &e.venue, &e.link}) putString(out, *f);
+    putU32(out, std::uint32_t(e.files.size()));
+    for (const std::string& f : e.files) putString(out, f);
   }
-  put(out, std::to_string(list.warnings.size()));
-  for (const std::string& w : list.warnings) put(out, w);
+  putU32(out, std::uint32_t(list.warnings.size()));
+  for (const std::string& w : list.warnings) putString(out, w);
   return out;
 }
 
 bool decodeBibList(std::string_view in, BibList& list) {
-  std::size_t entries = 0;
-  if (!takeCount(in, entries)) return false;
-  for (std::size_t i = 0; i < entries; ++i) {
+  Cursor c{in};
+  std::uint32_t entries = 0;
+  if (!c.u32(entries)) return false;
+  for (std::uint32_t i = 0; i < entries; ++i) {
     BibEntry e;
-    std::size_t line = 0, files = 0;
-    if (!takeCount(in, line)) return false;
+    std::uint32_t line = 0, files = 0;
+    if (!c.u32(line)) return false;
     e.line = int(line);
     for (std::string* f : {&e.key, &e.type, &e.title, &e.authors, &e.year, &e.venue, &e.link})
-      if (!take(in, *f)) return false;
-    if (!takeCount(in, files)) return false;
-    for (std::size_t k = 0; k < files; ++k)
-      if (!take(in, e.files.emplace_back())) return false;
+      if (!c.string(*f)) return false;
+    if (!c.u32(files)) return false;
+    for (std::uint32_t k = 0; k < files; ++k)
+      if (!c.string(e.files.emplace_back())) return false;
     list.entries.push_back(std::move(e));
   }
-  std::size_t warnings = 0;
-  if (!takeCount(in, warnings)) return false;
-  for (std::size_t k = 0; k < warnings; ++k)
-    if (!take(in, list.warnings.emplace_back())) return false;
-  return in.empty();
+  std::uint32_t warnings = 0;
+  if (!c.u32(warnings)) return false;
+  for (std::uint32_t k = 0; k < warnings; ++k)
+    if (!c.string(list.warnings.emplace_back())) return false;
+  return c.rest.empty();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 
+#include "papers/bytes.h"
 #include "papers/markup_text.h"
 #include "papers/pdf_document.h"
 #include "zip/zip.h"
@@ -161,28 +162,6 @@ void countExtraction() { ++gExtractions; }
 namespace {
 
 constexpr std::string_view kMagic = "VKTX\1";
-
-void putU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-// Reads through bytes and never past them.
-struct Cursor {
-  std::string_view rest;
-  bool u32(std::uint32_t& v) {
-    if (rest.size() < 4) return false;
-    v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(rest[std::size_t(i)]);
-    rest.remove_prefix(4);
-    return true;
-  }
-  bool take(std::size_t n, std::string_view& out) {
-    if (rest.size() < n) return false;
-    out = rest.substr(0, n);
-    rest.remove_prefix(n);
-    return true;
-  }
-};
 
 }  // namespace
 
