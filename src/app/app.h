@@ -62,7 +62,8 @@ struct EditorLayout {
   FaceSlot slot = FaceSlot::Title;
   float width = -1;                // pixels
   std::vector<TextLine> spans;     // byte ranges of text, one per line (at least one)
-  std::vector<std::string> lines;  // their text
+  std::vector<std::size_t> starts;  // where each line starts in text
+  std::vector<ParagraphLine> lines;  // their text, in their paragraph's direction
 };
 
 // The range of lines of a column (count of them, the first baseline at
@@ -394,7 +395,17 @@ class App {
   void cancelEdit();
   FaceSlot editSlot() const { return editBody ? FaceSlot::Body : FaceSlot::Title; }
   float editWrapWidth() const;           // the width the box wraps its text at
-  std::vector<std::string> editLines();  // the text as the box wraps it
+  const EditorLayout& editLayout();      // the text as the box wraps it
+  // Line row of the box's text: shaped, where it starts from the box's
+  // left edge, and the x of each of its caret stops from there.
+  struct EditRow {
+    const ShapedLine* shaped = nullptr;
+    float left = 0;
+    std::vector<size_t> stops;  // byte offsets into the line
+    std::vector<float> xs;
+  };
+  EditRow editRow(size_t row, bool withStops);
+  float editCaretX();  // the caret's x from the box's left edge
   void editVertical(int rows, bool extend);  // Up and Down between visual lines
   size_t editHit(float px, float py);    // the caret stop nearest a pixel, npos outside the box
   bool editPress(float px, float py, int clicks, bool extend);  // true when the box took it

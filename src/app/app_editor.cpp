@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "text/caret_geometry.h"
 #include "text/caret_stops.h"
 
 namespace velku {
@@ -16,56 +17,75 @@ float App::editWrapWidth() const {
   return std::max(8.f, n->w * scale - 2 * cfg.node_pad * scale);
 }
 
-std::vector<std::string> App::editLines() {
-  std::vector<std::string> lines = wrapText(editSlot(), editBuf, editWrapWidth());
-  if (lines.empty()) lines.emplace_back();
-  return lines;
+// The box as the last frame drew it; before the first frame, at the width
+// the node gives it.
+const EditorLayout& App::editLayout() { return editorLines(editSlot(), editW > 0 ? editW : editWrapWidth()); }
+
+// A right-to-left paragraph's lines end at the box's right edge, as on the
+// card; every x is taken from the glyphs as drawn.
+App::EditRow App::editRow(size_t row, bool withStops) {
+  const EditorLayout& layout = editLayout();
+  const ParagraphLine& line = layout.lines[std::min(row, layout.lines.size() - 1)];
+  EditRow r;
+  r.shaped = &text.shape(editSlot(), line.text, line.direction, line.levels);
+  r.left = lineStart(line, lineWidth(*r.shaped), 0, layout.width);
+  if (withStops) {
+    r.stops = caretStops(line.text);
+    r.xs = caretXs(line, *r.shaped, r.stops);
+  }
+  return r;
 }
 
 namespace {
 
-// The caret stop of text[from, from + line's length] whose x (the width of
-// the line up to it) lies nearest x.
-size_t nearestStop(App& app, std::string_view line, size_t from, float x) {
+// The caret stop of line row whose x from the box's left edge lies
+// nearest x, as a byte offset into the whole text.
+size_t nearestStop(App& app, size_t row, float x) {
+  const App::EditRow r = app.editRow(row, true);
   size_t best = 0;
-  float bestD = x < 0 ? -x : x;
-  for (size_t stop : caretStops(line)) {
-    const float d = std::fabs(app.textWidth(app.editSlot(), line.substr(0, stop)) - x);
-    if (d < bestD) {
-      best = stop;
+  float bestD = -1;
+  for (size_t i = 0; i < r.stops.size(); ++i) {
+    const float d = std::fabs(r.left + r.xs[i] - x);
+    if (bestD < 0 || d < bestD) {
+      best = r.stops[i];
       bestD = d;
     }
   }
-  return from + best;
+  return app.editLayout().starts[row] + best;
 }
 
 }  // namespace
 
+float App::editCaretX() {
+  const EditorLayout& layout = editLayout();
+  const size_t row = lineOf(layout.starts, editCursor);
+  const size_t col = std::min(editCursor - layout.starts[row], layout.lines[row].text.size());
+  EditRow r = editRow(row, false);
+  return r.left + caretXs(layout.lines[row], *r.shaped, {col})[0];
+}
+
 // Past the first or last line the caret goes to the start or end of the
 // text, as in most text fields.
 void App::editVertical(int rows, bool extend) {
-  const std::vector<std::string> lines = editLines();
-  const std::vector<size_t> starts = lineStarts(editBuf, lines);
-  const size_t row = lineOf(starts, editCursor);
-  const size_t col = std::min(editCursor - starts[row], lines[row].size());
-  if (editGoalX < 0) editGoalX = textWidth(editSlot(), std::string_view(lines[row]).substr(0, col));
+  const size_t count = editLayout().lines.size();
+  const size_t row = lineOf(editLayout().starts, editCursor);
+  if (editGoalX < 0) editGoalX = editCaretX();
   const long target = static_cast<long>(row) + rows;
   const float goal = editGoalX;
   if (target < 0) edit.moveTo(0, extend);
-  else if (target >= static_cast<long>(lines.size())) edit.moveTo(editBuf.size(), extend);
-  else edit.moveTo(nearestStop(*this, lines[target], starts[target], goal), extend);
+  else if (target >= static_cast<long>(count)) edit.moveTo(editBuf.size(), extend);
+  else edit.moveTo(nearestStop(*this, static_cast<size_t>(target), goal), extend);
   editGoalX = goal;
 }
 
 size_t App::editHit(float px, float py) {
   const FaceMetrics& m = text.metrics[static_cast<int>(editSlot())];
-  const std::vector<std::string> lines = editLines();
+  const size_t count = editLayout().lines.size();
   const float top = editY - m.ascent;
-  if (editW <= 0 || px < editX - 4 || px > editX + editW + 4 || py < top ||
-      py >= top + lines.size() * m.lineHeight)
+  if (editW <= 0 || px < editX - 4 || px > editX + editW + 4 || py < top || py >= top + count * m.lineHeight)
     return std::string::npos;
-  const size_t row = std::min(lines.size() - 1, static_cast<size_t>((py - top) / m.lineHeight));
-  return nearestStop(*this, lines[row], lineStarts(editBuf, lines)[row], px - editX);
+  const size_t row = std::min(count - 1, static_cast<size_t>((py - top) / m.lineHeight));
+  return nearestStop(*this, row, px - editX);
 }
 
 bool App::editPress(float px, float py, int clicks, bool extend) {
@@ -85,9 +105,9 @@ bool App::editPress(float px, float py, int clicks, bool extend) {
 // The drag goes on outside the box: the nearest line and stop are taken.
 void App::editDrag(float px, float py) {
   const FaceMetrics& m = text.metrics[static_cast<int>(editSlot())];
-  const std::vector<std::string> lines = editLines();
+  const size_t count = editLayout().lines.size();
   const float top = editY - m.ascent;
-  const float y = std::clamp(py, top, top + lines.size() * m.lineHeight - 1);
+  const float y = std::clamp(py, top, top + count * m.lineHeight - 1);
   const float x = std::clamp(px, editX, editX + editW);
   const size_t at = editHit(x, y);
   if (at != std::string::npos) edit.moveTo(at, true);
@@ -105,6 +125,7 @@ void App::beginEdit(NodeId id, bool body) {
   editFresh = false;
   edit.reset(body ? n.body : n.title);
   editGoalX = -1;
+  editW = 0;  // not drawn yet: the box wraps at the node's width
   editDragging = false;
   select(id);
   scrollIntoView(n);

@@ -63,9 +63,9 @@ const EditorLayout& App::editorLines(FaceSlot slot, float w) {
   ShapedMeasure widths(text, slot);
   l.spans = wrapLines(editBuf, w, widths);
   if (l.spans.empty()) l.spans.push_back({0, 0});
-  l.lines.clear();
-  l.lines.reserve(l.spans.size());
-  for (const TextLine& s : l.spans) l.lines.push_back(editBuf.substr(s.start, s.end - s.start));
+  l.lines = paragraphLines(editBuf, l.spans);
+  l.starts.clear();
+  for (const TextLine& s : l.spans) l.starts.push_back(s.start);
   l.text = editBuf;
   l.shaping = std::move(shaping);
   l.slot = slot;

@@ -10,6 +10,7 @@
 #include "app/keys.h"
 #include "app/line_edit.h"
 #include "app/palette.h"
+#include "text/caret_geometry.h"
 #include "version.h"
 
 namespace velku {
@@ -170,38 +171,45 @@ float App::editorGrowth(const Node& n, const Layout& l) {
 
 // The caret's line is the last one starting at or before it, so a caret at
 // a wrap that took no byte (a word cut in two) stands at the next line's
-// start. The selection is a band behind the text on each line it covers.
+// start. The selection is a band behind the text on each line it covers,
+// in pieces where the line changes direction.
 float App::drawEditor(float x, float y, float w, FaceSlot slot) {
   const FaceMetrics& m = text.metrics[static_cast<int>(slot)];
   editX = x;
   editY = y;
   editW = w;
   // The wrapped lines are cached while the text, face and width stay.
-  static const std::vector<std::string> kOneEmptyLine(1);
-  const std::vector<std::string>& wrapped = editorLines(slot, w).lines;
-  const std::vector<std::string>& lines = wrapped.empty() ? kOneEmptyLine : wrapped;
-  const std::vector<size_t> starts = lineStarts(editBuf, lines);
+  const EditorLayout& layout = editorLines(slot, w);
+  const std::vector<ParagraphLine>& lines = layout.lines;
+  const std::vector<size_t>& starts = layout.starts;
   const size_t row = lineOf(starts, std::min(editCursor, editBuf.size()));
-  const size_t c = std::min(std::min(editCursor, editBuf.size()) - starts[row], lines[row].size());
   const size_t s0 = edit.selStart(), s1 = edit.selEnd();
   for (size_t j = 0; j < lines.size() && s0 < s1; ++j) {
-    const size_t a = std::clamp(s0, starts[j], starts[j] + lines[j].size()) - starts[j];
-    const size_t b = std::clamp(s1, starts[j], starts[j] + lines[j].size()) - starts[j];
-    const bool past = s1 > starts[j] + lines[j].size() && j + 1 < lines.size();  // the break too
+    const size_t size = lines[j].text.size();
+    const size_t a = std::clamp(s0, starts[j], starts[j] + size) - starts[j];
+    const size_t b = std::clamp(s1, starts[j], starts[j] + size) - starts[j];
+    const bool past = s1 > starts[j] + size && j + 1 < lines.size();  // the break too
     if (a == b && !past) continue;
-    const float xa = textWidth(slot, std::string_view(lines[j]).substr(0, a));
-    const float xb = textWidth(slot, std::string_view(lines[j]).substr(0, b)) + (past ? 0.3f * m.lineHeight : 0);
-    fillRect(x + xa, y + j * m.lineHeight - m.ascent, xb - xa, m.lineHeight, kSelection);
+    const EditRow r = editRow(j, false);
+    const float top = y + j * m.lineHeight - m.ascent;
+    for (const auto& [xa, xb] : selectionBands(*r.shaped, a, b))
+      fillRect(x + r.left + xa, top, xb - xa, m.lineHeight, kSelection);
+    if (past) {
+      // The selected break, at the end the line reads towards.
+      const float breakW = 0.3f * m.lineHeight;
+      const float at = lines[j].rightToLeft() ? r.left - breakW : r.left + lineWidth(*r.shaped);
+      fillRect(x + at, top, breakW, m.lineHeight, kSelection);
+    }
   }
   const auto [first, last] = linesInView(lines.size(), y, m, float(viewH));
   for (size_t j = first; j < last; ++j) {
-    float base = y + j * m.lineHeight;
-    drawText(slot, lines[j], x, base, kVellum);
+    const float base = y + j * m.lineHeight;
+    const EditRow r = editRow(j, false);
+    drawGlyphs(slot, *r.shaped, x + r.left, base, kVellum, 1);
     if (j != row) continue;
-    float cx = x + textWidth(slot, std::string_view(lines[j]).substr(0, c));
+    const float cx = x + editCaretX();
     flushGlyphs();
-    fillRect(cx, base - m.ascent, std::max(1.f, 1.5f * displayScale), m.ascent + m.descent,
-             kCaret);
+    fillRect(cx, base - m.ascent, std::max(1.f, 1.5f * displayScale), m.ascent + m.descent, kCaret);
   }
   flushGlyphs();
   return lines.size() * m.lineHeight;

@@ -50,21 +50,6 @@ bool eraseAt(std::string& s, std::size_t cursor) {
   return true;
 }
 
-// A line that does not start where the last one ended starts one byte on,
-// past the space or line feed the break took.
-std::vector<std::size_t> lineStarts(std::string_view text, const std::vector<std::string>& lines) {
-  std::vector<std::size_t> starts;
-  std::size_t at = 0;
-  for (const std::string& line : lines) {
-    const bool here = at < text.size() && text[at] != '\n' && text.compare(at, line.size(), line) == 0;
-    if (!starts.empty() && !here && at < text.size()) ++at;
-    starts.push_back(std::min(at, text.size()));
-    at += line.size();
-  }
-  if (starts.empty()) starts.push_back(0);
-  return starts;
-}
-
 std::size_t lineOf(const std::vector<std::size_t>& starts, std::size_t caret) {
   const auto after = std::upper_bound(starts.begin(), starts.end(), caret);
   return after == starts.begin() ? 0 : static_cast<std::size_t>(after - starts.begin()) - 1;

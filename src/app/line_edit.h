@@ -24,10 +24,6 @@ bool eraseBefore(std::string& s, std::size_t& cursor);
 // Removes the character at the cursor (Delete); false at the end.
 bool eraseAt(std::string& s, std::size_t cursor);
 
-// Where each of lines (text wrapped, in order, each line a piece of text
-// and the breaks between them consuming one space or line feed, or
-// nothing where a word was cut) begins in text.
-std::vector<std::size_t> lineStarts(std::string_view text, const std::vector<std::string>& lines);
 // The line of starts that holds the caret: the last one starting at or
 // before it.
 std::size_t lineOf(const std::vector<std::size_t>& starts, std::size_t caret);

@@ -48,7 +48,10 @@ bool mayBeRightToLeft(std::string_view text) {
 
 std::vector<ParagraphLine> wrapParagraphs(std::string_view text, float maxW, LineMeasure& measure,
                                           WrapRules rules) {
-  const std::vector<TextLine> lines = wrapLines(text, maxW, measure, rules);
+  return paragraphLines(text, wrapLines(text, maxW, measure, rules));
+}
+
+std::vector<ParagraphLine> paragraphLines(std::string_view text, const std::vector<TextLine>& lines) {
   std::vector<ParagraphLine> out;
   out.reserve(lines.size());
   BaseDirection direction = BaseDirection::LeftToRight;

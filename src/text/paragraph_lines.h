@@ -30,6 +30,9 @@ struct ParagraphLine {
 std::vector<ParagraphLine> wrapParagraphs(std::string_view text, float maxW, LineMeasure& measure,
                                           WrapRules rules = {});
 
+// The same for lines already wrapped from text (wrapLines).
+std::vector<ParagraphLine> paragraphLines(std::string_view text, const std::vector<TextLine>& lines);
+
 // Where a line width wide starts in room wide from left on: a line of a
 // right-to-left paragraph ends at the room's right edge (and starts no
 // further left than left, when it is too wide), any other starts at left.

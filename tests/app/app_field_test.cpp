@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "frame_pixels.h"
 #include "input_fixture.h"
 
 namespace velku {
@@ -121,15 +122,15 @@ TEST_F(Field, UpAndDownWalkWrappedLines) {
   app->refreshHeights();
   key(SDLK_F2);
   app->render();
-  const std::vector<std::string> lines = app->editLines();
-  ASSERT_GE(lines.size(), 3u) << "the title should wrap";
-  const std::vector<size_t> starts = lineStarts(app->editBuf, lines);
+  const size_t count = app->editLayout().lines.size();
+  ASSERT_GE(count, 3u) << "the title should wrap";
+  const std::vector<size_t> starts = app->editLayout().starts;
   key(SDLK_HOME);
   key(SDLK_DOWN);
   EXPECT_EQ(app->editCursor, starts[1]);
   key(SDLK_END);
   key(SDLK_UP);
-  EXPECT_EQ(lineOf(starts, app->editCursor), lines.size() - 2);
+  EXPECT_EQ(lineOf(starts, app->editCursor), count - 2);
 }
 
 TEST_F(Field, CtrlZWithNothingTypedLeavesTheMapHistoryAlone) {
@@ -197,6 +198,41 @@ TEST_F(Field, PointerSelectsInTheBox) {
   EXPECT_EQ(at(a).x, 0);  // the node did not move
   press(SDLK_H, "H", SDL_KMOD_LSHIFT);
   EXPECT_EQ(app->editBuf, "Ho world");
+}
+
+// Hebrew reads right to left: its line ends at the box's right edge, the
+// caret before its first letter stands at the line's right end, Left walks
+// it leftwards letter by letter, a click by the right end puts it before
+// the first letter, and the frame draws it where it stands.
+TEST_F(Field, RightToLeftCaretStandsWhereItsLetterIsDrawn) {
+  const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd";
+  app->map.find(b)->x = 1000;  // out of the wide box's way
+  editTitle(hebrew);
+  const float room = app->editW;
+  key(SDLK_HOME);
+  ASSERT_EQ(app->editCursor, 0u);
+  EXPECT_NEAR(app->editCaretX(), room, 0.5f);
+  float was = app->editCaretX();
+  for (int i = 0; i < 4; ++i) {
+    key(SDLK_LEFT);
+    EXPECT_LT(app->editCaretX(), was - 1) << i;
+    was = app->editCaretX();
+  }
+  EXPECT_EQ(app->editCursor, hebrew.find(' '));
+  key(SDLK_END);
+  EXPECT_NEAR(app->editCaretX(), room - app->textWidth(FaceSlot::Title, hebrew), 0.5f);
+
+  const FaceMetrics& m = app->text.metrics[static_cast<int>(FaceSlot::Title)];
+  const float y = app->editY - m.ascent / 2;
+  EXPECT_EQ(app->editHit(app->editX + room - 2, y), 0u);
+  EXPECT_EQ(app->editHit(app->editX + room - app->textWidth(FaceSlot::Title, hebrew) + 1, y), hebrew.size());
+
+  key(SDLK_HOME);
+  const test::live::Frame f = test::live::drawAt(*app, app->viewW, app->viewH);
+  const int cx = static_cast<int>(app->editX + app->editCaretX());
+  bool caret = false;
+  for (int x = cx - 1; x <= cx + 1; ++x) caret |= test::near(f.at(x, static_cast<int>(y)), {192, 90, 68}, 40);
+  EXPECT_TRUE(caret) << "no caret at x " << cx;
 }
 
 }  // namespace

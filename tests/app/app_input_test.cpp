@@ -119,8 +119,10 @@ TEST_F(Gestures, ADialogAnswerTurnsTextInputBackOn) {
 // starts exactly where the one before it ended.
 TEST_F(Gestures, EditorLinesKnowWhereEachLineStarts) {
   app->editBuf = std::string(60, 'w') + " and\nmore";
-  const std::vector<std::string> lines = app->editorLines(FaceSlot::Title, 120).lines;
-  const std::vector<size_t> starts = lineStarts(app->editBuf, lines);
+  const EditorLayout& layout = app->editorLines(FaceSlot::Title, 120);
+  const std::vector<size_t>& starts = layout.starts;
+  std::vector<std::string> lines;
+  for (const ParagraphLine& l : layout.lines) lines.push_back(l.text);
   ASSERT_GE(lines.size(), 4u);
   ASSERT_EQ(starts.size(), lines.size());
   EXPECT_EQ(starts[0], 0u);

@@ -116,13 +116,8 @@ TEST(TextField, WordAroundAPlace) {
   EXPECT_FALSE(f.hasSelection());
 }
 
-// Wrapped lines and where they start: a break at a blank or a line feed
-// takes one byte, a word cut in two takes none.
-TEST(TextField, LineStarts) {
-  EXPECT_EQ(lineStarts("one two", {"one", "two"}), (std::vector<size_t>{0, 4}));
-  EXPECT_EQ(lineStarts("ab\n\ncd", {"ab", "", "cd"}), (std::vector<size_t>{0, 3, 4}));
-  EXPECT_EQ(lineStarts("abcdef", {"abc", "def"}), (std::vector<size_t>{0, 3}));
-  EXPECT_EQ(lineStarts("a  b", {"a", " b"}), (std::vector<size_t>{0, 2}));
+// The line a caret is on: the last one starting at or before it.
+TEST(TextField, LineOf) {
   EXPECT_EQ(lineOf({0, 4}, 3), 0u);
   EXPECT_EQ(lineOf({0, 4}, 4), 1u);
   EXPECT_EQ(lineOf({0, 3}, 3), 1u);
