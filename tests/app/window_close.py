@@ -61,7 +61,7 @@ def main():
             time.sleep(0.1)
     if w is None:
         sys.exit("no window")
-    time.sleep(0.5)  # let the program reach its event loop
+    # The message waits in the program's queue until its loop reads it.
     e = Event()
     e.client.type = 33  # ClientMessage
     e.client.window = w

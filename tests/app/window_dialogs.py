@@ -12,12 +12,7 @@ import subprocess
 import sys
 import time
 
-bar = 28  # the menu bar's height, about, with the default interface font
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-    time.sleep(0.25)
+from window_util import editor, until, xdo
 
 
 def visible():
@@ -26,42 +21,34 @@ def visible():
     return found.stdout.split()
 
 
-def choose(editor, key, path):
+def choose(window, key, path):
     before = set(visible())
     xdo("key", key)
-    dialog = None
-    for _ in range(300):  # a safety net of a minute, not a measurement
-        fresh = [w for w in visible() if w not in before and w != editor]
-        if fresh:
-            dialog = fresh[-1]
-            break
-        time.sleep(0.2)
-    if dialog is None:
-        sys.exit("no file dialog appeared")
-    time.sleep(1.5)  # the chooser's first frames
+    dialog = until(lambda: ([w for w in visible() if w not in before and w != window] or [None])[-1],
+                   "a file dialog", 60)
+    # GTK maps the chooser before its file list and key bindings are
+    # ready, and shows nothing a script could wait for.
+    time.sleep(1.5)
     xdo("windowfocus", "--sync", dialog)
     xdo("key", "ctrl+l")
     xdo("type", "--delay", "20", path)
-    time.sleep(0.5)
+    time.sleep(0.5)  # the location field's completion settles before Return
     xdo("key", "Return")
-    for _ in range(300):
-        if dialog not in visible():
-            break
-        time.sleep(0.2)
-    time.sleep(1.0)  # the answer reaches the editor's main loop
-    xdo("windowfocus", "--sync", editor)
+    until(lambda: dialog not in visible(), "the dialog to close", 60)
+    # The answer comes to the editor's loop from the dialog's own thread, in
+    # no order with the keys that follow, and changes nothing on screen
+    # that is certain to differ.
+    time.sleep(1.0)
+    xdo("windowfocus", "--sync", window)
 
 
-editor = subprocess.run(["xdotool", "search", "--sync", "--name", "^velku mapper$"], check=True,
-                        capture_output=True, text=True, timeout=30).stdout.split()[0]
-time.sleep(1.0)  # the first frames
-xdo("windowfocus", "--sync", editor)
+window, bar = editor()
 if sys.argv[1] == "open":
-    choose(editor, "ctrl+o", sys.argv[2])
+    choose(window, "ctrl+o", sys.argv[2])
     xdo("type", "--delay", "40", ":outline " + sys.argv[3])
     xdo("key", "Return")
 else:
-    xdo("mousemove", "--window", editor, "150", str(120 + bar), "click", "1")
-    choose(editor, "ctrl+d", sys.argv[2])
+    xdo("mousemove", "--window", window, "150", str(120 + bar), "click", "1")
+    choose(window, "ctrl+d", sys.argv[2])
     xdo("key", "ctrl+s")
 xdo("key", "ctrl+q")

@@ -9,22 +9,16 @@ usage: window_keyboard.py MAP   (DISPLAY names the server)
 The map holds "Branch" at world (100, 250) with a document and a child,
 and "Target" at (100, 400), each 208 wide, with the view at the origin and
 zoom 1: a world point (x, y) is the window point (x, y + the menu bar's
-height, about 28 pixels; the points below keep well inside their targets).
-X delivers the events in order, so nothing waits between them; the end
-waits for the saved file to change.
+height). The end waits for the saved file to change.
 """
 import os
-import subprocess
 import sys
-import time
 import tkinter
 
-bar = 28
+from window_util import editor, until, xdo
+
 path = sys.argv[1]
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
+window, bar = editor()
 
 
 def at(x, y):
@@ -35,9 +29,6 @@ def click(window, x, y, repeat=1):
     xdo("mousemove", "--window", window, *at(x, y), "click", "--repeat", str(repeat), "--delay", "60", "1")
 
 
-window = subprocess.run(["xdotool", "search", "--sync", "--name", "^velku mapper$"], check=True,
-                        capture_output=True, text=True, timeout=30).stdout.split()[0]
-xdo("windowfocus", "--sync", window)
 before = os.stat(path).st_mtime_ns
 
 click(window, 700, 600, repeat=2)  # a new node, its title open
@@ -65,10 +56,12 @@ click(window, 900, 480)  # nothing selected: the paste goes to the middle
 xdo("key", "ctrl+v")
 xdo("key", "ctrl+s")
 
-deadline = time.monotonic() + 30
-while os.stat(path).st_mtime_ns == before:
-    if time.monotonic() > deadline:
-        sys.exit("the map was not saved")
+
+
+def saved():
     tk.update()
-    time.sleep(0.02)
+    return os.stat(path).st_mtime_ns != before
+
+
+until(saved, "the map to be saved")
 xdo("key", "ctrl+q")

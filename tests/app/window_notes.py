@@ -8,21 +8,9 @@ The map open in the editor has one node, "Paper", at world (100, 100), 208
 wide, with the PDF embedded, and a saved view at the origin with zoom 1, so
 a world point (x, y) is the window point (x, y + the menu bar's height).
 """
-import subprocess
-import time
+from window_util import editor, xdo
 
-bar = 28
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-    time.sleep(0.25)
-
-
-window = subprocess.run(["xdotool", "search", "--sync", "--name", "^velku mapper$"], check=True,
-                        capture_output=True, text=True, timeout=30).stdout.split()[0]
-time.sleep(1.0)  # the first frames and the startup mark
-xdo("windowfocus", "--sync", window)
+window, bar = editor()
 xdo("mousemove", "--window", window, "150", str(120 + bar), "click", "1")
 for _ in range(2):
     xdo("type", "--delay", "40", ":notes")

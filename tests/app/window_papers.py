@@ -15,13 +15,10 @@ import subprocess
 import sys
 import time
 
+from window_util import editor, until, xdo
+
 index, count = sys.argv[1], int(sys.argv[2])
 shots = sys.argv[3] if len(sys.argv) > 3 else None
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-    time.sleep(0.25)
 
 
 def command(text):
@@ -43,15 +40,9 @@ def cached():
         return 0
 
 
-window = subprocess.run(["xdotool", "search", "--sync", "--name", "^velku mapper$"], check=True,
-                        capture_output=True, text=True, timeout=30).stdout.split()[0]
-deadline = time.time() + 60
-while cached() < count and time.time() < deadline:
-    time.sleep(0.1)
-if cached() < count:
-    sys.exit("the documents were not read within a minute")
+window, _ = editor()
+until(lambda: cached() >= count, "the documents to be read", 60)
 time.sleep(0.5)  # the last result reaches the window's queue
-xdo("windowfocus", "--sync", window)
 command("grep bravoword")
 shot("results.png")
 xdo("key", "Down")

@@ -19,16 +19,7 @@ import sys
 import time
 import zipfile
 
-bar = 28
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-    time.sleep(0.25)
-
-
-def at(x, y):
-    return [str(x), str(y + bar)]
+from window_util import canvas_top, until, xdo
 
 
 def top_windows():
@@ -47,18 +38,21 @@ def box():
     return next((w for w, has_class in top_windows().items() if not has_class), None)
 
 
-def until(what, seconds=30):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        got = what()
-        if got:
-            return got
-        time.sleep(0.1)
-    sys.exit("gave up waiting")
+def viewable(window):
+    state = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    return "IsViewable" in state
 
 
 def editor_window():
-    return until(lambda: next((w for w, has_class in top_windows().items() if has_class), None))
+    return until(lambda: next((w for w, has_class in top_windows().items() if has_class), None),
+                 "the editor's window")
+
+
+def question_box():
+    """SDL's message box, once it is on screen, focused."""
+    question = until(lambda: (lambda w: w if w and viewable(w) else None)(box()), "the question")
+    xdo("windowfocus", "--sync", question)
+    return question
 
 
 def recovered_text(folder):
@@ -74,7 +68,11 @@ def recovered_text(folder):
 
 def edit(folder):
     window = editor_window()
-    time.sleep(1.0)  # the first frames
+    bar = until(lambda: canvas_top(window), "the editor's first frame")
+
+    def at(x, y):
+        return [str(x), str(y + bar)]
+
     xdo("windowfocus", "--sync", window)
     xdo("mousemove", "--window", window, *at(600, 300), "click", "--repeat", "2", "--delay", "60", "1")
     xdo("type", "--delay", "40", "Kill survivor")
@@ -88,14 +86,15 @@ def edit(folder):
     finally:
         subprocess.run(["setxkbmap", "us"], check=True)
     xdo("type", "--delay", "40", "Found")
-    xdo("mousemove", "--window", window, *at(900, 600), "click", "1")
-    until(lambda: recovered_text(folder), 60)
+    xdo("mousemove", "--window", window, *at(1000, 700), "click", "1")  # not where the last click was: no double click
+    until(lambda: recovered_text(folder), "a recovery file with both edits", 60)
 
 
 def click_middle_button(question):
     """Clicks the middle one of the box's three buttons: SDL lays them out
     in one centred row near the bottom, so the box's centre line crosses the
-    middle button; the points are tried upward until the box goes."""
+    middle button; the points are tried upward until the box goes (a
+    click that hit no button leaves it standing)."""
     geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", question], capture_output=True,
                               text=True).stdout
     values = dict(line.split("=") for line in geometry.split() if "=" in line)
@@ -104,22 +103,20 @@ def click_middle_button(question):
         if question not in top_windows():
             return
         subprocess.run(["xdotool", "mousemove", "--window", question, str(width // 2), str(y), "click", "1"])
-        time.sleep(0.15)
+        deadline = time.monotonic() + 0.3
+        while question in top_windows() and time.monotonic() < deadline:
+            time.sleep(0.02)
     sys.exit("no button found")
 
 
 def recover():
     window = editor_window()
-    question = until(box)
-    time.sleep(0.5)
-    xdo("windowfocus", "--sync", question)
+    question = question_box()
     xdo("key", "Return")  # "recover"
-    until(lambda: question not in top_windows())
+    until(lambda: question not in top_windows(), "the question to go")
     xdo("windowfocus", "--sync", window)
     xdo("key", "ctrl+q")
-    question = until(box)
-    time.sleep(0.5)
-    click_middle_button(question)
+    click_middle_button(question_box())
 
 
 if sys.argv[1] == "edit":

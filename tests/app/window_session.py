@@ -6,29 +6,17 @@ node dragged, undo and redo, ":w" typed, Ctrl+Q.
 usage: window_session.py   (DISPLAY names the server)
 The map open in the editor has one node, "Root", at world (100, 100), 208
 wide, and a saved view at the origin with zoom 1, so a world point (x, y)
-is the window point (x, y + the menu bar's height, about 28 pixels with
-the default interface font; the points below keep well inside their
-targets either way).
+is the window point (x, y + the menu bar's height).
 """
-import subprocess
-import time
+from window_util import editor, xdo
 
-bar = 28
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-    time.sleep(0.25)
+window, bar = editor()
 
 
 def at(x, y):
     return [str(x), str(y + bar)]
 
 
-window = subprocess.run(["xdotool", "search", "--sync", "--name", "^velku mapper$"], check=True,
-                        capture_output=True, text=True, timeout=30).stdout.split()[0]
-time.sleep(1.0)  # the first frames and the startup mark
-xdo("windowfocus", "--sync", window)
 xdo("mousemove", "--window", window, *at(600, 300), "click", "--repeat", "2", "--delay", "60", "1")
 xdo("type", "--delay", "40", "Field notes")
 xdo("key", "Tab")

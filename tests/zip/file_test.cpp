@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -269,6 +271,19 @@ TEST(WriteFileAtomic, WriteCutShortByAFileSizeLimit) {
   EXPECT_EQ(dir.listing(), "f");
 }
 
+// Whether process pid waits for a lock: /proc/locks lists each waiter as
+// "N: -> FLOCK ADVISORY WRITE pid ...".
+bool waitsForALock(pid_t pid) {
+  std::istringstream locks(test::readFile("/proc/locks"));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, mode, access;
+    long who = 0;
+    if (fields >> number >> arrow >> kind >> mode >> access >> who && arrow == "->" && who == pid) return true;
+  }
+  return false;
+}
+
 // A second process waiting for the lock while the first replaces the file
 // ends up holding the new file, not the one it first opened. The child is
 // made before the lock is taken, so it holds no copy of the lock itself.
@@ -290,7 +305,10 @@ TEST(FileLock, FollowsTheFileThatReplacedTheLockedOne) {
   std::string err;
   ASSERT_TRUE(held->lock(dir / "map", err)) << err;
   ASSERT_EQ(::write(go[1], "g", 1), 1);
-  ::usleep(100000);  // the child is now waiting for the lock
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!waitsForALock(child) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(waitsForALock(child)) << "the child never waited for the lock";
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0);
   ASSERT_TRUE(writeFileSafely(dir / "map", "new", err)) << err;
