@@ -216,7 +216,7 @@ class App {
   int menuHover = -1;               // hovered item, -1 for none
   bool showHelp = false;            // help screen over the canvas
   bool swallowText = false;         // drop the next text-input event
-  std::string flash;                // status message
+  std::string flash;                // the flash: a message in the status line for a while
   std::uint64_t flashAt = 0;        // SDL_GetTicks when it was set
   bool flashShown = false;          // the last frame showed the message
   std::uint64_t flashShownAt = 0;   // flashAt of the message it showed
@@ -275,7 +275,7 @@ class App {
   // app_state.cpp
   void shutdown();
   void setFlash(std::string message);
-  bool flashFresh() const;  // the status message is still to be shown
+  bool flashFresh() const;  // the flash is still to be shown
   void run();
   bool frameDue(bool handledEvents) const;  // something on screen may have changed
   [[nodiscard]] bool initFonts(std::string& err);

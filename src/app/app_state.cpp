@@ -1,4 +1,4 @@
-// App state over its life: shutdown, the status message, the main loop, the
+// App state over its life: shutdown, the flash, the main loop, the
 // font (re)load with the startup mark's particles, heights from layouts.
 #include "app/app.h"
 
@@ -62,7 +62,7 @@ void App::run() {
 
 // The wake-ups every 250 ms only look: an idle window draws nothing, since
 // its picture changes only through events, the startup mark, a gesture that
-// follows the pointer, a status message that appears or runs out, or a
+// follows the pointer, a flash that appears or runs out, or a
 // frame whose text did not all fit the glyph atlas.
 bool App::frameDue(bool handledEvents) const {
   return handledEvents || !framed || splashEnd != 0 || drag != DragMode::None ||

@@ -212,9 +212,9 @@ bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, st
   }
   PdfFallbacks fallbacks(library.handle);  // before the faces: they use it
   Face f1, f2;
-  if (!f1.load(library.handle, options.serifFont, "F1", "VelkuSerif", err)) return false;
+  if (!f1.open(library.handle, options.serifFont, "F1", "VelkuSerif", err)) return false;
   const std::string& mono = options.monoFont.empty() ? options.serifFont : options.monoFont;
-  if (!f2.load(library.handle, mono, "F2", "VelkuMono", err)) return false;
+  if (!f2.open(library.handle, mono, "F2", "VelkuMono", err)) return false;
   f1.fallbacks = f2.fallbacks = &fallbacks;
   if (f1.file.bytes() == f2.file.bytes()) {  // one file for both: embedded once
     f2.sharesFileOf = &f1;

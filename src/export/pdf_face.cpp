@@ -1,5 +1,5 @@
-// Face: loading a font file, shaping, and writing it as a composite font.
-//   [load]    load, release, extractFirstFace, PdfFallbacks
+// Face: opening a font file, shaping, and writing it as a composite font.
+//   [open]    open, close, extractFirstFace, PdfFallbacks
 //   [shape]   shape, shapeRun, note, decodeUtf8
 //   [write]   subset, widthArray, toUnicode, descriptor, write
 #include "export/pdf_face.h"
@@ -84,7 +84,7 @@ std::string utf16Hex(const std::u32string& chars) {
 
 }  // namespace
 
-// [load] -------------------------------------------------------------------
+// [open] -------------------------------------------------------------------
 
 bool extractFirstFace(std::string_view collection, std::string& font, const std::string& path,
                       std::string& err) {
@@ -97,7 +97,7 @@ bool extractFirstFace(std::string_view collection, std::string& font, const std:
   return !font.empty() || fail(err, "cannot take a font out of the collection: " + path);
 }
 
-bool Face::load(FT_Library library, const std::string& path, const char* res, std::string ps,
+bool Face::open(FT_Library library, const std::string& path, const char* res, std::string ps,
                 std::string& err, unsigned index) {
   resName = res;
   psName = std::move(ps);
@@ -119,7 +119,7 @@ bool Face::load(FT_Library library, const std::string& path, const char* res, st
   return true;
 }
 
-void Face::release() { file.close(); }
+void Face::close() { file.close(); }
 
 std::vector<Face*> PdfFallbacks::fonts() const {
   std::vector<Face*> out;
@@ -135,7 +135,7 @@ Face* PdfFallbacks::face(int id) {
     const FontRef& ref = fallbackFont(id);
     const std::string name = "F" + std::to_string(3 + order_.size());
     std::string err;
-    if (f->load(library_, ref.path, name.c_str(), "VelkuFallback" + std::to_string(1 + order_.size()),
+    if (f->open(library_, ref.path, name.c_str(), "VelkuFallback" + std::to_string(1 + order_.size()),
                 err, ref.index)) {
       order_.push_back(f.get());
       it->second = std::move(f);

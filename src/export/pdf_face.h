@@ -82,9 +82,9 @@ class Face {
   Face() = default;
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
-  ~Face() { release(); }
+  ~Face() { close(); }
 
-  [[nodiscard]] bool load(FT_Library library, const std::string& path, const char* resName,
+  [[nodiscard]] bool open(FT_Library library, const std::string& path, const char* resName,
                           std::string psName, std::string& err, unsigned index = 0);
   // Shapes UTF-8 text; records every glyph met for the width array and the
   // ToUnicode map, also when the caller only measures.
@@ -93,8 +93,8 @@ class Face {
   PdfRun shape(std::string_view text, BaseDirection base = BaseDirection::Auto,
                std::string_view levels = {});
   // Frees the FreeType and HarfBuzz objects; must run before the library
-  // handle given to load is done. Safe to call twice.
-  void release();
+  // handle given to open is done. Safe to call twice.
+  void close();
 
   // The five font objects, numbered by the fields below. The font file is
   // the subset of the glyphs used (this face's and those of any face that

@@ -26,12 +26,12 @@ class FaceTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(FT_Init_FreeType(&library), 0); }
   void TearDown() override {
-    face.release();
+    face.close();
     FT_Done_FreeType(library);
   }
-  void load(const std::string& path) {
+  void open(const std::string& path) {
     std::string err;
-    ASSERT_TRUE(face.load(library, path, "F1", "VelkuSerif", err)) << err;
+    ASSERT_TRUE(face.open(library, path, "F1", "VelkuSerif", err)) << err;
   }
   std::string written() {
     Writer w;
@@ -58,7 +58,7 @@ TEST_P(FaceLoad, ReportsUnusableFile) {
   const std::string path = dir.file("font.ttf");
   if (GetParam().content != "-") test::writeFile(path, GetParam().content);
   std::string err;
-  EXPECT_FALSE(face.load(library, path, "F1", "VelkuSerif", err));
+  EXPECT_FALSE(face.open(library, path, "F1", "VelkuSerif", err));
   EXPECT_EQ(err, GetParam().message + path);
 }
 
@@ -78,18 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FaceTest, FolderIsUnreadable) {
   test::TempDir dir;
   std::string err;
-  EXPECT_FALSE(face.load(library, dir.path.string(), "F1", "VelkuSerif", err));
+  EXPECT_FALSE(face.open(library, dir.path.string(), "F1", "VelkuSerif", err));
   EXPECT_EQ(err, "cannot read font: " + dir.path.string());
 }
 
 TEST_F(FaceTest, EmptyPathIsUnreadable) {
   std::string err;
-  EXPECT_FALSE(face.load(library, "", "F1", "VelkuSerif", err));
+  EXPECT_FALSE(face.open(library, "", "F1", "VelkuSerif", err));
   EXPECT_EQ(err, "cannot read font: ");
 }
 
 TEST_F(FaceTest, ShapesOneHexDigitQuadPerGlyph) {
-  load(test::serifFont);
+  open(test::serifFont);
   const PdfRun run = face.shape("mum");
   ASSERT_EQ(run.tj.size(), 2u + 12u) << run.tj;
   EXPECT_EQ(run.tj.front(), '<');
@@ -99,7 +99,7 @@ TEST_F(FaceTest, ShapesOneHexDigitQuadPerGlyph) {
 }
 
 TEST_F(FaceTest, KerningBecomesTjAdjustment) {
-  load(test::serifFont);
+  open(test::serifFont);
   const PdfRun run = face.shape("AV");
   // <A glyph> kern <V glyph>: the adjustment sits between two hex strings.
   ASSERT_EQ(run.tj.front(), '<');
@@ -115,7 +115,7 @@ TEST_F(FaceTest, KerningBecomesTjAdjustment) {
 }
 
 TEST_F(FaceTest, ShapingTwiceAddsNothing) {
-  load(test::serifFont);
+  open(test::serifFont);
   face.shape("word");
   const auto widths = face.widths;
   const auto unicode = face.unicode;
@@ -125,7 +125,7 @@ TEST_F(FaceTest, ShapingTwiceAddsNothing) {
 }
 
 TEST_F(FaceTest, EmptyTextShapesToNothing) {
-  load(test::serifFont);
+  open(test::serifFont);
   const PdfRun run = face.shape("");
   EXPECT_EQ(run.tj, "");
   EXPECT_EQ(run.width, 0);
@@ -133,7 +133,7 @@ TEST_F(FaceTest, EmptyTextShapesToNothing) {
 }
 
 TEST_F(FaceTest, LigatureStandsForItsWholeCluster) {
-  load(test::serifFont);
+  open(test::serifFont);
   face.shape("office");
   // "ffi" (or "ff" and "i", or "f", "fi") must read back as the letters.
   std::u32string back;
@@ -145,7 +145,7 @@ TEST_F(FaceTest, LigatureStandsForItsWholeCluster) {
 }
 
 TEST_F(FaceTest, MissingCharacterIsGlyphZeroMappedToItself) {
-  load(test::serifFont);
+  open(test::serifFont);
   face.shape("\xF0\x9F\x98\x80");  // U+1F600, not in the font
   ASSERT_EQ(face.unicode.count(0), 1u);
   EXPECT_EQ(face.unicode[0], U"\U0001F600");
@@ -153,7 +153,7 @@ TEST_F(FaceTest, MissingCharacterIsGlyphZeroMappedToItself) {
 }
 
 TEST_F(FaceTest, CombiningMarksPairWithTheirGlyphs) {
-  load(test::serifFont);
+  open(test::serifFont);
   face.shape("q\xCC\x81");  // q + combining acute: no precomposed glyph exists
   std::u32string all;
   for (const auto& [glyph, chars] : face.unicode) all += chars;
@@ -192,7 +192,7 @@ TEST_F(FaceTest, ToUnicodeWritesLigatureAsItsLetters) {
 }
 
 TEST_F(FaceTest, UnusedFaceIsWrittenWithEmptyTables) {
-  load(test::serifFont);
+  open(test::serifFont);
   const std::string out = written();
   EXPECT_NE(out.find("/DW 600 /W [ ] /CIDToGIDMap /Identity >>"), std::string::npos);
   const std::string cmap = face.toUnicode();
@@ -201,7 +201,7 @@ TEST_F(FaceTest, UnusedFaceIsWrittenWithEmptyTables) {
 }
 
 TEST_F(FaceTest, TrueTypeIsWrittenAsCidFontType2) {
-  load(test::serifFont);
+  open(test::serifFont);
   face.shape("A");
   const std::string out = written();
   const std::string name = face.baseName();
@@ -253,7 +253,7 @@ TEST_F(FaceTest, CollectionIsEmbeddedAsItsFirstFace) {
   test::TempDir dir;
   const std::string path = dir.file("serif.ttc");
   test::writeFile(path, test::collectionOf(test::readFile(test::serifFont)));
-  load(path);
+  open(path);
   const PdfRun fromCollection = face.shape("Wayfarer office AV");
   face.subset();
   EXPECT_NE(face.bytes.substr(0, 4), "ttcf");
@@ -261,18 +261,18 @@ TEST_F(FaceTest, CollectionIsEmbeddedAsItsFirstFace) {
 
   Face plain;
   std::string err;
-  ASSERT_TRUE(plain.load(library, test::serifFont, "F2", "VelkuMono", err)) << err;
+  ASSERT_TRUE(plain.open(library, test::serifFont, "F2", "VelkuMono", err)) << err;
   const PdfRun fromFont = plain.shape("Wayfarer office AV");
   EXPECT_EQ(fromCollection.tj, fromFont.tj);
   EXPECT_EQ(fromCollection.width, fromFont.width);
-  plain.release();
+  plain.close();
 }
 
 // The subset holds the glyphs used and the missing glyph, numbered anew in
 // the order of their old numbers, each with its own outline; the width
 // array and the ToUnicode map use the new numbers.
 TEST_F(FaceTest, SubsetNumbersTheGlyphsUsedAnew) {
-  load(test::serifFont);
+  open(test::serifFont);
   face.shape("Wayfarer");
   face.subset();
   const std::string whole = test::readFile(test::serifFont);
@@ -305,7 +305,7 @@ TEST_F(FaceTest, SubsetNumbersTheGlyphsUsedAnew) {
 // The glyphs of a page's text lines take their face's new numbers; the
 // rest of the page is untouched.
 TEST_F(FaceTest, PagesTakeTheNewNumbers) {
-  load(test::serifFont);
+  open(test::serifFont);
   const PdfRun run = face.shape("Way");
   face.subset();
   std::string page = "BT\n/F1 12 Tf\n/Span << /ActualText <FEFF0057> >> BDC\n[" + run.tj +
@@ -327,7 +327,7 @@ TEST_F(FaceTest, PagesTakeTheNewNumbers) {
 // What copying gives back: clusters that are not one glyph for one
 // character carry their text in a span of their own.
 TEST_F(FaceTest, ClustersNotOneToOneCarryTheirText) {
-  load(test::serifFont);
+  open(test::serifFont);
   const PdfRun plain = face.shape("plain");
   ASSERT_EQ(plain.pieces.size(), 1u);
   EXPECT_EQ(plain.pieces[0].actualText, "");
@@ -372,7 +372,7 @@ class FaceCluster : public FaceTest, public testing::WithParamInterface<PrintedC
 // every character of it: no glyph is the missing-glyph box.
 TEST_P(FaceCluster, PrintsWithoutBoxesFromOneFace) {
   PdfFallbacks fallbacks(library);
-  load(test::monoFont);
+  open(test::monoFont);
   face.fallbacks = &fallbacks;
   const PdfRun run = face.shape(GetParam().text);
   ASSERT_FALSE(run.pieces.empty());

@@ -51,10 +51,10 @@ class PenText : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     std::string err;
-    ASSERT_TRUE(face.load(library, test::serifFont, "F1", "VelkuSerif", err)) << err;
+    ASSERT_TRUE(face.open(library, test::serifFont, "F1", "VelkuSerif", err)) << err;
   }
   void TearDown() override {
-    face.release();
+    face.close();
     FT_Done_FreeType(library);
   }
   FT_Library library = nullptr;
