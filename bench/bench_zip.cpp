@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 
+#include "files/crc32.h"
 #include "support.h"
 #include "zip/zip.h"
 
@@ -117,7 +118,7 @@ BENCHMARK(BM_InflateZlib)->Apply(inflateArgs);
 
 void BM_Crc32Ours(benchmark::State& state) {
   const std::string& in = input(2);
-  for (auto _ : state) benchmark::DoNotOptimize(velku::zip::crc32(in.data(), in.size()));
+  for (auto _ : state) benchmark::DoNotOptimize(velku::crc32(in.data(), in.size()));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(in.size()));
 }
 

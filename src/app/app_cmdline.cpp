@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/files.h"
-#include "zip/file.h"
+#include "files/file.h"
 
 namespace velku {
 

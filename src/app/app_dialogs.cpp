@@ -16,9 +16,9 @@
 
 #include "app/app.h"
 #include "app/files.h"
+#include "files/file.h"
 #include "map/layout.h"
 #include "papers/bib.h"
-#include "zip/file.h"
 
 namespace velku {
 

@@ -8,8 +8,8 @@
 #include "app/files.h"
 #include "app/report.h"
 #include "export/pdf.h"
-#include "zip/file.h"
-#include "zip/journal.h"
+#include "files/file.h"
+#include "files/journal.h"
 
 namespace velku {
 

@@ -16,8 +16,8 @@
 
 #include "app/app.h"
 #include "app/files.h"
+#include "files/file.h"
 #include "text/config.h"
-#include "zip/file.h"
 
 namespace velku {
 

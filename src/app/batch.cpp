@@ -7,10 +7,10 @@
 #include "app/files.h"
 #include "app/modes.h"
 #include "app/report.h"
+#include "files/file.h"
 #include "map/lines.h"
 #include "map/map.h"
 #include "papers/bib.h"
-#include "zip/file.h"
 
 namespace velku {
 

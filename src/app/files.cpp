@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "app/report.h"
+#include "files/file.h"
 #include "map/map.h"
-#include "zip/file.h"
 
 namespace velku {
 

@@ -11,7 +11,7 @@ namespace velku {
 struct Map;
 
 // Reads a whole file (anything but a folder, pipes included); false when it
-// cannot be read completely. A thin name over readWholeFile (zip/file.h),
+// cannot be read completely. A thin name over readWholeFile (files/file.h),
 // the one whole-file reader: readTextFile is another; write no fourth.
 [[nodiscard]] bool slurpFile(const std::string& path, std::string& bytes);
 

@@ -5,8 +5,8 @@
 #include "app/modes.h"
 #include "app/report.h"
 #include "export/pdf.h"
+#include "files/file.h"
 #include "text/config.h"
-#include "zip/file.h"
 
 namespace velku {
 

@@ -11,8 +11,8 @@
 #include "app/app.h"
 #include "app/report.h"
 #include "export/png.h"
+#include "files/file.h"
 #include "map/lines.h"
-#include "zip/file.h"
 
 namespace velku {
 

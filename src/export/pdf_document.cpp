@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "export/pdf_print.h"
+#include "files/fail.h"
+#include "files/file.h"
 #include "version.h"
-#include "zip/fail.h"
-#include "zip/file.h"
 
 namespace velku {
 

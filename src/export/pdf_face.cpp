@@ -10,9 +10,9 @@
 
 #include <hb-subset.h>
 
+#include "files/fail.h"
 #include "text/fallback.h"
 #include "text/runs.h"
-#include "zip/fail.h"
 
 namespace velku {
 namespace {

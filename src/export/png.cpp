@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "zip/file.h"
+#include "files/crc32.h"
+#include "files/file.h"
 #include "zip/zip.h"
 
 namespace velku::png {
@@ -68,7 +69,7 @@ void chunk(std::string& out, std::string_view type, std::string_view data) {
   const std::size_t start = out.size();
   out += type;
   out += data;
-  be32(out, zip::crc32(out.data() + start, out.size() - start));
+  be32(out, crc32(out.data() + start, out.size() - start));
 }
 
 std::uint32_t adler32(std::string_view data) {

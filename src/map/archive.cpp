@@ -3,9 +3,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "files/crc32.h"
+#include "files/file.h"
+#include "files/journal.h"
 #include "map/map.h"
-#include "zip/file.h"
-#include "zip/journal.h"
 #include "zip/zip.h"
 
 namespace velku {
@@ -43,7 +44,7 @@ bool checkMembers(const std::vector<zip::Entry>& entries, const zip::Entry* text
     if (&e == text)
       actual = textCrc;
     else if (!e.deferred)
-      actual = zip::crc32(e.data.data(), e.data.size());
+      actual = crc32(e.data.data(), e.data.size());
     else if (!e.deferred->checkCrc(actual, err))
       return false;
     checks.push_back(MemberCheck{i, actual != e.crc});
@@ -89,7 +90,7 @@ bool Map::load(const std::string& path, std::string& err, LoadReport* report, co
     return false;
   }
   std::string_view form = text->data;
-  std::uint32_t textCrc = text->deferred ? 0 : zip::crc32(form.data(), form.size());
+  std::uint32_t textCrc = text->deferred ? 0 : crc32(form.data(), form.size());
   if (text->deferred && !text->deferred->take(form, textCrc, err)) return false;
   std::vector<MemberCheck> checks;
   if (options.checkDocs && !checkMembers(entries, text, textCrc, checks, err)) return false;

@@ -248,7 +248,7 @@ struct Map {
 };
 
 // The whole file as bytes; ok tells whether it could be read. A thin name
-// over readWholeFile (zip/file.h), the one whole-file reader, as slurpFile is.
+// over readWholeFile (files/file.h), the one whole-file reader, as slurpFile is.
 std::string readTextFile(const std::string& path, bool& ok);
 
 // Turns a file name into a document name: no control or reserved

@@ -9,8 +9,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "files/fail.h"
 #include "map/lines.h"
-#include "zip/fail.h"
 #include "map/map.h"
 
 namespace velku {

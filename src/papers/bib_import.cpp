@@ -10,9 +10,9 @@
 #include <cctype>
 #include <string>
 
+#include "files/file.h"
 #include "map/layout.h"
 #include "papers/bib.h"
-#include "zip/file.h"
 
 namespace velku {
 

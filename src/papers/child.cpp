@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "zip/file.h"
-#include "zip/sanitizer.h"
+#include "files/file.h"
+#include "files/sanitizer.h"
 
 // Set by a sanitizer's runtime when one is linked in (a fuzzing build): what
 // it runs before it ends the process on a report.

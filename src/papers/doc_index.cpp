@@ -1,6 +1,7 @@
 // indexDocument: cache, then reading, then the cache again.
 #include "papers/doc_index.h"
 
+#include "files/crc32.h"
 #include "zip/zip.h"
 
 namespace velku {
@@ -21,7 +22,7 @@ SearchDoc indexDocument(const std::string& name, const SharedBytes& bytes, const
   if (!bytes.fetch(err)) return makeSearchDoc(name, {}, textNote(name, "cannot be fetched"));
   const std::string_view view = bytes.view();
   if (docKind(name, view) == DocKind::None) return makeSearchDoc(name, {}, "");
-  const std::uint32_t crc = zip::crc32(view.data(), view.size());
+  const std::uint32_t crc = crc32(view.data(), view.size());
   DocText text;
   std::string reason;
   if (cache && cache->load(crc, view.size(), text, reason))

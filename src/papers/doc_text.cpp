@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 
+#include "files/crc32.h"
 #include "papers/bytes.h"
 #include "papers/markup_text.h"
 #include "papers/pdf_document.h"
@@ -174,7 +175,7 @@ std::string encodeDocText(const DocText& text) {
     putU32(out, std::uint32_t(p.text.size()));
     out += p.text;
   }
-  putU32(out, zip::crc32(out.data(), out.size()));
+  putU32(out, crc32(out.data(), out.size()));
   return out;
 }
 
@@ -184,7 +185,7 @@ bool decodeDocText(std::string_view bytes, DocText& out) {
   const std::string_view body = bytes.substr(0, bytes.size() - 4);
   Cursor tail{bytes.substr(bytes.size() - 4)};
   std::uint32_t crc = 0, count = 0;
-  if (!tail.u32(crc) || crc != zip::crc32(body.data(), body.size())) return false;
+  if (!tail.u32(crc) || crc != crc32(body.data(), body.size())) return false;
   Cursor c{body.substr(kMagic.size())};
   if (!c.u32(out.pages) || !c.u32(count) || count > c.rest.size() / 8) {
     out = DocText();

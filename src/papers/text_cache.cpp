@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "zip/file.h"
+#include "files/file.h"
 #include "zip/zip.h"
 
 namespace velku {

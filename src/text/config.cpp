@@ -13,9 +13,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "files/file.h"
 #include "map/lines.h"
 #include "map/map.h"
-#include "zip/file.h"
 
 namespace velku {
 namespace {

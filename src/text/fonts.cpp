@@ -11,7 +11,7 @@
 #include <span>
 #include <utility>
 
-#include "zip/file.h"
+#include "files/file.h"
 
 namespace velku {
 namespace {

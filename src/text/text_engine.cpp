@@ -16,11 +16,11 @@
 #include FT_MULTIPLE_MASTERS_H
 #include <hb.h>
 
+#include "files/fail.h"
 #include "text/fallback.h"
 #include "text/font_file.h"
 #include "text/fonts.h"
 #include "text/runs.h"
-#include "zip/fail.h"
 
 namespace velku {
 namespace {

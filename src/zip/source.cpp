@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "zip/fail.h"
+#include "files/crc32.h"
+#include "files/fail.h"
+#include "files/file.h"
 #include "zip/zip.h"
 
 namespace velku::zip {
@@ -118,6 +120,9 @@ Deferred::Deferred(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n
 
 std::shared_ptr<const Deferred> Deferred::make(std::shared_ptr<Source> src, std::uint64_t off, std::size_t n,
                                                std::uint32_t crc, std::string name, std::string label) {
+  // A write in place into the file reads the members left in it first.
+  static const bool hooked = (beforeOverwrite(&Deferred::settleFile), true);
+  (void)hooked;
   std::shared_ptr<const Deferred> d(new Deferred(std::move(src), off, n, crc, std::move(name), std::move(label)));
   Waiting& w = waiting();
   const std::lock_guard<std::mutex> hold(w.mutex);

@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <map>
 
-#include "zip/fail.h"
-#include "zip/file.h"
+#include "files/crc32.h"
+#include "files/fail.h"
+#include "files/file.h"
 #include "zip/source.h"
 #include "zip/zip.h"
 
@@ -430,6 +431,13 @@ bool write(const std::string& path, const std::vector<Entry>& entries, std::stri
 bool write(const std::string& path, const std::vector<MemberRef>& members, std::string& err) {
   Layout layout;
   return lay(path, members, layout, err) && writeFileSafely(path, layout.pieces, err);
+}
+
+bool crcMatches(const Entry& e) {
+  std::string_view data = e.data;
+  std::string err;
+  if (e.deferred && !e.deferred->fetch(data, err)) return false;
+  return crc32(data.data(), data.size()) == e.crc;
 }
 
 }  // namespace velku::zip

@@ -1,10 +1,10 @@
 // ZIP archives: the reader (stored and deflated members, large stored ones
-// optionally left in the file until needed), the writer (stored members),
-// CRC-32 and the inflate decoder.
+// optionally left in the file until needed), the writer (stored members)
+// and the inflate decoder. Members are checked with files/crc32.h.
 //
 //   [entries]  Entry, MemberRef, crcMatches
 //   [archive]  read (file and in-memory forms), write, build
-//   [codecs]   crc32, inflate
+//   [codecs]   inflate
 #pragma once
 
 #include <cstddef>
@@ -75,12 +75,6 @@ struct MemberRef {
                          std::string& err);
 
 // [codecs] -----------------------------------------------------------------
-
-// CRC-32 as ZIP and PNG use it (reflected 0xEDB88320, all-ones start,
-// complemented result); no bytes give 0.
-std::uint32_t crc32(const void* data, std::size_t size);
-// Continues a CRC over more bytes: crc32(a+b) == crc32Update(crc32(a), b).
-std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t size);
 
 // Decodes raw DEFLATE data and appends it to out. expected only sizes the
 // first reservation. Decoding fails once the output of this call would pass

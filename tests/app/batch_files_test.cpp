@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "files/sanitizer.h"
 #include "map/map.h"
 #include "run_program.h"
-#include "zip/sanitizer.h"
 
 namespace velku {
 namespace {

@@ -201,7 +201,7 @@ TEST(Preferences, WithoutAFolderNothingGoesIntoTheWorkingFolder) {
 }  // namespace velku
 
 #include "app_fixture.h"
-#include "zip/journal.h"
+#include "files/journal.h"
 
 namespace velku {
 namespace {

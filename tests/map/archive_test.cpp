@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "files/crc32.h"
 #include "map/map.h"
 #include "maps.h"
 #include "zip/zip.h"
@@ -290,7 +291,7 @@ TEST_F(Archive, DamagedMembersLoadAsTheyAreAndAreReported) {
 
   // Saved again, each keeps the CRC it was read with: the damage stays
   // where every tool sees it, and the copy reports the same members.
-  EXPECT_EQ(paperOf(back).damagedCrc, zip::crc32(paper.data(), paper.size()));
+  EXPECT_EQ(paperOf(back).damagedCrc, crc32(paper.data(), paper.size()));
   EXPECT_EQ(back.doc("empty")->damagedCrc, std::nullopt);
   back.title = "changed";
   ASSERT_TRUE(back.save(at("b.vkmap"), err)) << err;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "files/crc32.h"
 #include "papers/doc_index.h"
 #include "papers_pdfs.h"
 #include "support.h"
@@ -38,7 +39,7 @@ TEST(TextCache, SecondIndexingReadsNothing) {
   EXPECT_EQ(second.text, first.text);
   EXPECT_EQ(second.folded, first.folded);
   EXPECT_EQ(first.text.pieces.size(), 3u);
-  const std::uint32_t crc = zip::crc32(bytes.data(), bytes.size());
+  const std::uint32_t crc = crc32(bytes.data(), bytes.size());
   EXPECT_TRUE(std::filesystem::exists(cache.fileFor(crc, bytes.size())));
 }
 
@@ -64,7 +65,7 @@ TEST_P(BadCacheFiles, AreIgnoredAndRebuilt) {
   TempDir prefs;
   const TextCache cache(prefs / "index/");
   const std::string bytes = "cached words";
-  const std::uint32_t crc = zip::crc32(bytes.data(), bytes.size());
+  const std::uint32_t crc = crc32(bytes.data(), bytes.size());
   std::string err;
   ASSERT_TRUE(cache.store(crc, bytes.size(), sample(), "", err)) << err;
   const std::string file = cache.fileFor(crc, bytes.size());

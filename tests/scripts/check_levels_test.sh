@@ -18,11 +18,12 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 plants=(
-  'zip/crc32.cpp|#include "map/map.h"'
+  'files/crc32.cpp|#include "zip/zip.h"'
+  'zip/zip.cpp|#include "map/map.h"'
   'map/map.h|  #  include "app/app.h"'
   'export/png.h|#include "app/palette.h" // a comment'
   'text/config.cpp|#include"export/pdf.h"'
-  'zip/file.h|#include <map/map.h>'
+  'files/file.h|#include <map/map.h>'
   'map/outline.cpp|# include < app/app.h >'
 )
 for plant in "${plants[@]}"; do

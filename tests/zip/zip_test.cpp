@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "files/crc32.h"
+#include "files/file.h"
 #include "streams.h"
 #include "support.h"
-#include "zip/file.h"
 #include "zip/zip.h"
 
 namespace velku::zip {

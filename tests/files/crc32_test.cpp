@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "files/crc32.h"
 #include "support.h"
-#include "zip/zip.h"
 
-namespace velku::zip {
+namespace velku {
 namespace {
 
 struct Known {
@@ -43,4 +43,4 @@ TEST(Crc32, ContinuesAcrossPieces) {
 }
 
 }  // namespace
-}  // namespace velku::zip
+}  // namespace velku

@@ -1,6 +1,6 @@
-// Every test program of the zip library runs with XDG_DATA_HOME in a fresh
-// temporary folder: writes in place keep their journals there, never in a
-// real user's preferences folder.
+// Every test program of the files and zip libraries runs with XDG_DATA_HOME
+// in a fresh temporary folder: writes in place keep their journals there,
+// never in a real user's preferences folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,10 +9,10 @@
 namespace velku::test {
 namespace {
 
-class ZipHome : public ::testing::Environment {
+class FilesHome : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/velku-zip-XXXXXX";
+    char pattern[] = "/tmp/velku-files-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
@@ -23,7 +23,7 @@ class ZipHome : public ::testing::Environment {
   std::filesystem::path root_;
 };
 
-[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ZipHome);
+[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FilesHome);
 
 }  // namespace
 }  // namespace velku::test

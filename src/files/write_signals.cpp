@@ -1,6 +1,6 @@
 // The signal handling of file writes. A handler may only use what is safe
 // in one: the temporary names sit in fixed buffers behind atomic flags.
-#include "zip/write_signals.h"
+#include "files/write_signals.h"
 
 #include <pthread.h>
 #include <unistd.h>

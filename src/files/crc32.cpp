@@ -10,10 +10,9 @@
 #define VELKU_CRC_FOLD 1
 #endif
 
-#include "zip/source.h"
-#include "zip/zip.h"
+#include "files/crc32.h"
 
-namespace velku::zip {
+namespace velku {
 namespace {
 
 constexpr int kSlices = 16;
@@ -120,11 +119,4 @@ std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t size)
 
 std::uint32_t crc32(const void* data, std::size_t size) { return crc32Update(0, data, size); }
 
-bool crcMatches(const Entry& e) {
-  std::string_view data = e.data;
-  std::string err;
-  if (e.deferred && !e.deferred->fetch(data, err)) return false;
-  return crc32(data.data(), data.size()) == e.crc;
-}
-
-}  // namespace velku::zip
+}  // namespace velku

@@ -13,7 +13,7 @@
 // journal that is incomplete belongs to a write that never touched the
 // file, and a complete one that nobody holds locked belongs to a write that
 // was cut off: its old bytes go back. The lock dies with its process.
-#include "zip/journal.h"
+#include "files/journal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,8 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zip/fail.h"
-#include "zip/zip.h"
+#include "files/crc32.h"
+#include "files/fail.h"
 
 namespace velku {
 namespace {
@@ -120,11 +120,11 @@ void encode(const Header& h, unsigned char (&out)[kHeaderSize]) {
   put(out + 40, std::uint64_t(h.bornSec), 8);
   put(out + 48, h.bornNsec, 4);
   put(out + 52, h.dataCrc, 4);
-  put(out + 56, zip::crc32(out, 56), 4);
+  put(out + 56, crc32(out, 56), 4);
 }
 
 bool decode(const unsigned char (&in)[kHeaderSize], Header& h) {
-  if (std::memcmp(in, kMagic, sizeof kMagic) != 0 || get(in + 56, 4) != zip::crc32(in, 56)) return false;
+  if (std::memcmp(in, kMagic, sizeof kMagic) != 0 || get(in + 56, 4) != crc32(in, 56)) return false;
   h.device = get(in + 8, 8);
   h.inode = get(in + 16, 8);
   h.oldSize = get(in + 24, 8);
@@ -164,7 +164,7 @@ bool copyRange(int in, std::uint64_t from, int out, std::uint64_t to, std::uint6
     const ssize_t got = ::pread(in, buffer.data(), want, off_t(from + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    crc = zip::crc32Update(crc, buffer.data(), std::size_t(got));
+    crc = crc32Update(crc, buffer.data(), std::size_t(got));
     if (out >= 0 && !writeAllAt(out, buffer.data(), std::size_t(got), to + done)) return false;
     done += std::uint64_t(got);
   }

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "files/file.h"
+#include "files/journal.h"
 #include "support.h"
-#include "zip/file.h"
-#include "zip/journal.h"
 
 namespace velku {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "files/file.h"
 #include "support.h"
-#include "zip/file.h"
 
 namespace velku {
 namespace {

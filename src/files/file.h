@@ -45,7 +45,7 @@ std::string tooLargeMessage(const std::string& label, std::uint64_t bytes);
 // - a file with other hard links, a file in a folder where no temporary
 //   file can be made, and one whose replacement the folder does not allow
 //   (another user's file in a sticky folder) are overwritten where they
-//   are, with their old bytes kept in a journal (zip/journal.h) until the
+//   are, with their old bytes kept in a journal (files/journal.h) until the
 //   new ones are on disk;
 // - a device or a pipe is written through its own path;
 // - a regular file without write permission is refused.
@@ -80,6 +80,12 @@ bool sameFile(const std::string& a, const std::string& b);
 // All of bytes to fd, through short writes and interruptions; false on an
 // error (errno says which).
 [[nodiscard]] bool writeAll(int fd, std::string_view bytes);
+
+// Registers settle, called with a file's device and inode number before the
+// file is overwritten in place, so that whoever still means to read parts
+// of it (an archive's members left in the file) reads them first. One is
+// kept; a later call replaces it.
+void beforeOverwrite(void (*settle)(std::uint64_t device, std::uint64_t inode));
 
 // An advisory lock (flock) on the file a path names, held until the object
 // goes. Saves replace the file, so after the lock is granted the path must

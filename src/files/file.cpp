@@ -8,8 +8,7 @@
 //   [replace]  a fresh temporary file renamed over the target
 //   [in place] writing through the target's own path, with a journal
 //   [lock]     FileLock
-#include "zip/file.h"
-#include "zip/source.h"
+#include "files/file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,9 +26,9 @@
 #include <limits>
 #include <optional>
 
-#include "zip/fail.h"
-#include "zip/journal.h"
-#include "zip/write_signals.h"
+#include "files/fail.h"
+#include "files/journal.h"
+#include "files/write_signals.h"
 
 namespace velku {
 namespace {
@@ -385,6 +385,8 @@ bool writeToDevice(const std::string& path, std::span<const std::string_view> pi
   return ::close(fd) == 0 && ok;
 }
 
+std::atomic<void (*)(std::uint64_t, std::uint64_t)> overwriteHook{nullptr};
+
 // Overwrites a regular file where it is, as for a file that must keep its
 // hard links. The old bytes go into a journal first, so a write cut off at
 // any moment can be undone; a failed write is undone at once. The file is
@@ -393,7 +395,7 @@ bool writeToDevice(const std::string& path, std::span<const std::string_view> pi
 bool overwrite(int fd, const struct stat& st, std::span<const std::string_view> pieces, std::string& err) {
   // Documents of an open map that are still to be read from this file are
   // read before their bytes are overwritten.
-  zip::Deferred::settleFile(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
+  if (auto settle = overwriteHook.load()) settle(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
   const auto size = off_t(totalSize(pieces));
   Journal journal;
   if (!journal.begin(fd, st, std::uint64_t(size), err)) return false;
@@ -443,6 +445,8 @@ bool writeTo(const std::string& path, bool exists, const struct stat& st, std::s
 }
 
 }  // namespace
+
+void beforeOverwrite(void (*settle)(std::uint64_t device, std::uint64_t inode)) { overwriteHook.store(settle); }
 
 bool writeFileSafely(const std::string& path, const std::string& bytes, std::string& err) {
   const std::string_view whole[] = {bytes};
