@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from window_util import editor, until, xdo
+from window_util import editor, status_quiet, until, xdo
 
 index, count = sys.argv[1], int(sys.argv[2])
 shots = sys.argv[3] if len(sys.argv) > 3 else None
@@ -42,7 +42,8 @@ def cached():
 
 window, _ = editor()
 until(lambda: cached() >= count, "the documents to be read", 60)
-time.sleep(0.5)  # the last result reaches the window's queue
+# The last result reaches the window after its cache file is written.
+until(lambda: status_quiet(window), "the status line to stop showing the reading", 60)
 command("grep bravoword")
 shot("results.png")
 xdo("key", "Down")

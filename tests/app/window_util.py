@@ -58,41 +58,55 @@ _x.XSetErrorHandler(_ignore)
 _display = None
 
 
-def _column(window, x, rows):
-    """The colours of the window's pixels at x in rows 0..rows-1, or None."""
+def _pixels(window, box):
+    """The colours of the window's pixels in box, a function of its width
+    and height giving (x, y, w, h): rows of (r, g, b). None when the window
+    cannot be read."""
     global _display
     if _display is None:
         _display = _x.XOpenDisplay(None)
         if not _display:
             sys.exit("cannot open the display")
     attributes = _Attributes()
-    if not _x.XGetWindowAttributes(_display, window, ctypes.byref(attributes)):
+    if not _x.XGetWindowAttributes(_display, int(window), ctypes.byref(attributes)):
         return None
-    rows = min(rows, attributes.height)
-    if x < 0:
-        x += attributes.width
-    image = _x.XGetImage(_display, window, x, 0, 1, rows, 0xFFFFFFFF, 2)  # ZPixmap
+    x, y, w, h = box(attributes.width, attributes.height)
+    image = _x.XGetImage(_display, int(window), x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
     if not image:
         return None
-    colours = []
-    for y in range(rows):
-        p = _x.XGetPixel(image, 0, y)
-        colours.append(((p >> 16) & 255, (p >> 8) & 255, p & 255))
+    rows = []
+    for j in range(h):
+        row = []
+        for i in range(w):
+            p = _x.XGetPixel(image, i, j)
+            row.append(((p >> 16) & 255, (p >> 8) & 255, p & 255))
+        rows.append(row)
     _x.XDestroyImage(image)
-    return colours
+    return rows
 
 
 def canvas_top(window):
     """The menu bar's height, which is where the canvas starts: the row
     below the bar's edge rule, seen by the window's right edge, where no
     menu title is. None until a frame shows the bar."""
-    colours = _column(int(window), -4, 200)
+    rows = _pixels(window, lambda w, h: (w - 4, 0, 1, min(200, h)))
+    colours = [row[0] for row in rows or []]
     if not colours or colours[0] != PANEL:
         return None
     for y in range(1, len(colours)):
         if colours[y - 1] == PANEL_LINE and colours[y] not in (PANEL, PANEL_LINE):
             return y
     return None
+
+
+def status_quiet(window):
+    """Whether the right half of the status line shows nothing in gold: no
+    progress of documents being read and no fresh message, only the dim
+    hint."""
+    rows = _pixels(window, lambda w, h: (w // 2, h - 20, w // 2, 16))
+    if rows is None:
+        return False
+    return not any(r >= 130 and r - b >= 60 for row in rows for (r, g, b) in row)
 
 
 def editor(name="^velku mapper$"):
