@@ -90,10 +90,12 @@ std::string shortened(App& app, const std::string& s, float maxW) {
 // The command line's text from x on baseline y, with each line feed (a
 // pasted one, or one inside a link or label) drawn as a dim mark so the
 // line never breaks; returns where the text ends and sets caretX to where
-// byte cursor of s stands.
-float drawCommandText(App& app, std::string_view s, size_t cursor, float x, float y,
-                      float& caretX) {
+// byte cursor of s stands. Bytes [selFrom, selTo) of s have the selection's
+// band behind them, a line feed's mark included.
+float drawCommandText(App& app, std::string_view s, size_t cursor, size_t selFrom, size_t selTo, float x,
+                      float y, float& caretX) {
   const char* mark = lineFeedMark(app);
+  const FaceMetrics& ui = app.text.metrics[static_cast<int>(FaceSlot::Ui)];
   caretX = x;
   size_t start = 0;
   while (true) {
@@ -101,11 +103,19 @@ float drawCommandText(App& app, std::string_view s, size_t cursor, float x, floa
     std::string_view piece = s.substr(start, brk == std::string_view::npos ? s.npos : brk - start);
     if (cursor >= start && cursor <= start + piece.size())
       caretX = x + app.textWidth(FaceSlot::Ui, piece.substr(0, cursor - start));
+    const float width = app.textWidth(FaceSlot::Ui, piece);
+    const float markW = brk == std::string_view::npos ? 0 : app.textWidth(FaceSlot::Ui, mark);
+    const size_t a = std::clamp(selFrom, start, start + piece.size()) - start;
+    const size_t b = std::clamp(selTo, start, start + piece.size()) - start;
+    const float xa = app.textWidth(FaceSlot::Ui, piece.substr(0, a));
+    const bool markSelected = brk != std::string_view::npos && selFrom <= brk && brk < selTo;
+    const float xb = markSelected ? width + markW : app.textWidth(FaceSlot::Ui, piece.substr(0, b));
+    if (selFrom < selTo && xa < xb) app.fillRect(x + xa, y - ui.ascent, xb - xa, ui.ascent + ui.descent, kSelection);
     app.drawText(FaceSlot::Ui, piece, x, y, kVellum);
-    x += app.textWidth(FaceSlot::Ui, piece);
+    x += width;
     if (brk == std::string_view::npos) return x;
     app.drawText(FaceSlot::Ui, mark, x, y, kDim);
-    x += app.textWidth(FaceSlot::Ui, mark);
+    x += markW;
     start = brk + 1;
   }
 }
@@ -126,7 +136,7 @@ void App::drawStatus() {
   if (cmdOpen) {
     std::string line = std::string(1, cmdPrefix) + cmdText;
     float cx = x0;
-    float end = drawCommandText(*this, line, 1 + cmdCursor, x0, y, cx);
+    const float end = drawCommandText(*this, line, 1 + cmdCursor, 1 + cmd.selStart(), 1 + cmd.selEnd(), x0, y, cx);
     flushGlyphs();
     fillRect(cx, y - ui.ascent, std::max(1.f, 1.5f * ds), ui.ascent + ui.descent, kCaret);
     if (!cmdHint.empty()) drawText(FaceSlot::Ui, "  (" + cmdHint + ")", end, y, kDim);

@@ -171,6 +171,30 @@ TEST_F(Overlays, LineFeedsOnTheCommandLineShowAsMarksInTheLine) {
     for (int x = 0; x < W; ++x) ASSERT_FALSE(f.at(x, row).r > 150) << x << "," << row;
 }
 
+// Text selected on the command line has the band behind it, and only it.
+TEST_F(Overlays, TheCommandLineDrawsItsSelection) {
+  const int W = 600, H = 200;
+  app->openCommandLine(':', "link alpha beta", "");
+  app->cmd.moveTo(5, false);
+  app->cmd.moveTo(10, true);  // "alpha"
+  const Frame f = test::live::drawAt(*app, W, H);
+  const FaceMetrics& ui = app->text.metrics[static_cast<int>(FaceSlot::Ui)];
+  const float x0 = std::round(10 * ds()), base = statusBaseline(H);
+  // The band is oxblood over the panel: red well above green and blue.
+  auto banded = [&](float from, float to) {
+    int n = 0, all = 0;
+    for (int y = static_cast<int>(base - ui.ascent) + 1; y < static_cast<int>(base + ui.descent) - 1; ++y)
+      for (int x = static_cast<int>(from) + 1; x < static_cast<int>(to) - 1; ++x, ++all) {
+        const Rgb p = f.at(x, y);
+        n += p.r > p.g + 15 && p.r > p.b + 10;
+      }
+    return all ? float(n) / all : 0.f;
+  };
+  EXPECT_GT(banded(x0 + width(":link "), x0 + width(":link alpha")), 0.3f);
+  EXPECT_EQ(banded(x0, x0 + width(":lin")), 0.f);
+  EXPECT_EQ(banded(x0 + width(":link alpha "), x0 + width(":link alpha beta")), 0.f);
+}
+
 // ---- help screen -----------------------------------------------------------
 
 struct HelpFrame {
