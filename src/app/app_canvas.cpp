@@ -190,6 +190,12 @@ struct FarPoint {
   double x, y;
 };
 
+// toScreen in double precision: a node far out may be beyond a float's
+// reach once scaled.
+FarPoint farScreen(const App& app, double x, double y) {
+  return FarPoint{(x - app.panX) * app.scale, (y - app.panY) * app.scale + app.menuBarH};
+}
+
 // Cuts the segment a-b to the drawable area (Liang and Barsky's clipping:
 // the parameter range of the segment inside each of the four edges).
 bool clipSegment(const App& app, FarPoint& a, FarPoint& b) {
@@ -499,10 +505,7 @@ double cubic(double a, double b, double c, double d, double t) {
 
 void App::drawEdges(const std::vector<bool>& hidden) {
   const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
-  // In double precision: a node far out may be beyond a float's reach once scaled.
-  auto at = [&](float x, float y) {
-    return FarPoint{(static_cast<double>(x) - panX) * scale, (static_cast<double>(y) - panY) * scale + menuBarH};
-  };
+  auto at = [&](float x, float y) { return farScreen(*this, x, y); };
   std::vector<FarPoint> pts;
   // A link's ends are looked up again only when the place they had last
   // frame no longer holds their id. While every id is on one node only (the
@@ -569,7 +572,8 @@ void App::drawEdges(const std::vector<bool>& hidden) {
 // ---- nodes ---------------------------------------------------------------
 
 void App::drawNode(const Node& n) {
-  float sx = (n.x - panX) * scale, sy = (n.y - panY) * scale + menuBarH;
+  const SDL_FPoint origin = toScreen(n.x, n.y);
+  float sx = origin.x, sy = origin.y;
   float sw = n.w * scale, sh = n.h * scale;
   // Written so that a box that is not a number is skipped too.
   if (!(sx + sw >= -8 && sx <= viewW + 8 && sy + sh >= menuBarH - 8 && sy <= viewH - statusBarH + 8))
@@ -811,14 +815,14 @@ void App::drawFrame() {
       float mx = 0, my = 0;
       SDL_GetMouseState(&mx, &my);
       setColor(renderer, withAlpha(kOxblood, 229));
-      FarPoint ends[2] = {{(static_cast<double>(from->x) + from->w - panX) * scale,
-                           (static_cast<double>(from->y) + from->h / 2 - panY) * scale + menuBarH},
+      FarPoint ends[2] = {farScreen(*this, static_cast<double>(from->x) + from->w,
+                                    static_cast<double>(from->y) + from->h / 2),
                           {mx * pixelRatio, my * pixelRatio}};
       drawFarLines(*this, ends, 2);
     }
   } else if (drag == DragMode::Band) {
-    float x0 = (std::min(dragX0, dragX1) - panX) * scale;
-    float y0 = (std::min(dragY0, dragY1) - panY) * scale + menuBarH;
+    const SDL_FPoint corner = toScreen(std::min(dragX0, dragX1), std::min(dragY0, dragY1));
+    float x0 = corner.x, y0 = corner.y;
     float w = std::fabs(dragX1 - dragX0) * scale, h = std::fabs(dragY1 - dragY0) * scale;
     fillRect(x0, y0, w, h, withAlpha(kOxblood, 30));
     strokeRect(x0, y0, w, h, displayScale, withAlpha(kOxblood, 204));
