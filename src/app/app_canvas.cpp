@@ -729,7 +729,7 @@ bool beginOverview(App& app) {
     tex = nullptr;
   }
   if (!tex) {
-    tex = SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    tex = SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                             app.viewW, app.viewH);
     if (!tex) return false;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);

@@ -9,8 +9,9 @@ namespace velku {
 
 namespace {
 
+// 0xAABBGGRR, fully opaque.
 std::uint32_t packed(Color c) {
-  return 0xff000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | std::uint32_t{c.b};
+  return 0xff000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | std::uint32_t{c.r};
 }
 
 // x * y / 255, rounded to the nearest, for bytes.
@@ -62,8 +63,9 @@ void PixelCanvas::fillRect(float x, float y, float w, float h, Color c) {
   }
   // The colour's share is the same for every pixel; only what is under it varies.
   const std::uint32_t rest = 255u - c.a;
-  const std::uint32_t share =
-      0xff000000u | scaled(c.r, c.a) << 16 | scaled(c.g, c.a) << 8 | scaled(c.b, c.a);
+  const std::uint32_t share = packed(Color{static_cast<std::uint8_t>(scaled(c.r, c.a)),
+                                           static_cast<std::uint8_t>(scaled(c.g, c.a)),
+                                           static_cast<std::uint8_t>(scaled(c.b, c.a)), 255});
   for (int row = y0; row < y1; ++row) {
     std::uint32_t* p = pixels_ + static_cast<std::ptrdiff_t>(row) * pitch_ + x0;
     for (int i = 0; i < n; ++i) {

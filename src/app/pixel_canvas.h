@@ -8,7 +8,9 @@
 
 namespace velku {
 
-// Opaque pixels 0xFFRRGGBB in rows pitch pixels apart, owned by the caller. A pixel
+// Opaque pixels 0xAABBGGRR (SDL's ABGR8888, the bytes a software GL takes as
+// they are on a little-endian machine) in rows pitch pixels apart, owned by
+// the caller. A pixel
 // is covered when its centre lies inside the rectangle, the left and top
 // edges included; a colour under full opacity is blended over what is there
 // with the renderers' byte arithmetic (each product rounded to the nearest

@@ -12,7 +12,8 @@
 namespace velku {
 namespace {
 
-// A row of 8 pixels cleared to black, one rectangle 1 tall filled in white.
+// Pixels are 0xAABBGGRR. A row of 8 pixels cleared to black, one rectangle
+// 1 tall filled in white.
 struct Covered {
   const char* name;
   float x, w;
@@ -63,9 +64,9 @@ std::uint32_t blended(Color under, Color base, std::uint8_t alpha) {
 
 TEST(PixelCanvas, BlendsAsTheRenderersDoBytes) {
   // Each share rounded to the nearest 255th: 255 * 128 / 255 and 200 * 127 / 255.
-  EXPECT_EQ(blended({200, 0, 0, 255}, {255, 255, 255, 0}, 128), 0xff000000u | (128u + 100u) << 16 | 128u << 8 | 128u);
-  EXPECT_EQ(blended({1, 2, 3, 255}, {9, 8, 7, 0}, 255), 0xff090807u);
-  EXPECT_EQ(blended({1, 2, 3, 255}, {9, 8, 7, 0}, 0), 0xff010203u);
+  EXPECT_EQ(blended({200, 0, 0, 255}, {255, 255, 255, 0}, 128), 0xff808000u | (128u + 100u));
+  EXPECT_EQ(blended({1, 2, 3, 255}, {9, 8, 7, 0}, 255), 0xff070809u);
+  EXPECT_EQ(blended({1, 2, 3, 255}, {9, 8, 7, 0}, 0), 0xff030201u);
 }
 
 TEST(PixelCanvas, AColourOverItselfStaysItself) {
@@ -74,7 +75,7 @@ TEST(PixelCanvas, AColourOverItselfStaysItself) {
   for (int alpha = 0; alpha < 256; ++alpha)
     for (int v = 0; v < 256; v += 17) {
       Color c{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v), 7, 255};
-      std::uint32_t p = 0xff000000u | std::uint32_t(v) << 16 | std::uint32_t(255 - v) << 8 | 7u;
+      std::uint32_t p = 0xff070000u | std::uint32_t(255 - v) << 8 | std::uint32_t(v);
       ASSERT_EQ(blended(c, c, static_cast<std::uint8_t>(alpha)), p) << alpha << " " << v;
     }
 }
@@ -85,7 +86,7 @@ TEST(PixelCanvas, ClearsEveryRowUpToThePitchOnly) {
   canvas.attach(pixels.data(), 5, 3, 2);
   canvas.clear(Color{1, 2, 3, 255});
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(pixels[y * 5 + x], x < 3 ? 0xff010203u : 7u) << x << "," << y;
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(pixels[y * 5 + x], x < 3 ? 0xff030201u : 7u) << x << "," << y;
 }
 
 }  // namespace
