@@ -69,7 +69,8 @@ void fillRects(App& app, const SDL_FRect* rects, int count) {
   }
   Color c;
   SDL_GetRenderDrawColor(app.renderer, &c.r, &c.g, &c.b, &c.a);
-  for (int i = 0; i < count; ++i) app.overview.fillRect(rects[i].x, rects[i].y, rects[i].w, rects[i].h, c);
+  for (int i = 0; i < count; ++i)
+    app.overview.fillRect(rects[i].x, rects[i].y, rects[i].w, rects[i].h, c);
 }
 
 // A point covers the one pixel a rectangle of 1 x 1 at it would.

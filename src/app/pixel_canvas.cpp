@@ -45,7 +45,8 @@ void PixelCanvas::attach(std::uint32_t* pixels, int pitch, int w, int h) {
 
 void PixelCanvas::clear(Color c) {
   const std::uint32_t p = packed(c);
-  for (int y = 0; y < h_; ++y) std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_, w_, p);
+  for (int y = 0; y < h_; ++y)
+    std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_, w_, p);
 }
 
 void PixelCanvas::fillRect(float x, float y, float w, float h, Color c) {

@@ -86,7 +86,8 @@ TEST(PixelCanvas, ClearsEveryRowUpToThePitchOnly) {
   canvas.attach(pixels.data(), 5, 3, 2);
   canvas.clear(Color{1, 2, 3, 255});
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(pixels[y * 5 + x], x < 3 ? 0xff030201u : 7u) << x << "," << y;
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(pixels[y * 5 + x], x < 3 ? 0xff030201u : 7u) << x << "," << y;
 }
 
 }  // namespace

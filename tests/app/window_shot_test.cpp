@@ -260,7 +260,8 @@ TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
     Picture pa = decode(mine), pb = decode(sdls);
     ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
     int first = -1;
-    EXPECT_EQ(differingPixels(pa, pb, first), 0) << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+    EXPECT_EQ(differingPixels(pa, pb, first), 0)
+        << "first at (" << first % pa.w << ", " << first / pa.w << ")";
     // The unlit links are there at all, in their dim colour over the background.
     Rgb dim = over({90, 84, 73}, 158 / 255.f, kBackground);
     int linkPixels = 0;
@@ -305,7 +306,8 @@ TEST(ShotMode, OverviewDrawnInMemoryIsTheRenderersPicture) {
   Picture pa = decode(mine), pb = decode(sdls);
   ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
   int first = -1;
-  EXPECT_EQ(differingPixels(pa, pb, first), 0) << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+  EXPECT_EQ(differingPixels(pa, pb, first), 0)
+      << "first at (" << first % pa.w << ", " << first / pa.w << ")";
   // The cards are there at all: a band of them across the window, some
   // 150 pixels tall, their fill between the bars and links.
   int card = 0;
