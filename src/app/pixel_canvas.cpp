@@ -27,13 +27,18 @@ std::uint32_t scaledRedBlue(std::uint32_t p, std::uint32_t y) {
   return ((t + (t >> 8 & 0xff00ffu)) >> 8) & 0xff00ffu;
 }
 
+constexpr double kSubpixels = 256;
+
 }  // namespace
 
 int coveredFrom(float v, int limit) {
   // Held first, so the conversion to int is always defined.
-  float held = std::clamp(v - 0.5f, -1.f, static_cast<float>(limit));
+  const double held = std::clamp(static_cast<double>(v), -1.0, limit + 1.0);
   if (std::isnan(held)) return limit;
-  return std::clamp(static_cast<int>(std::ceil(held)), 0, limit);
+  // The renderers place corners on a grid of 256ths of a pixel first: an
+  // edge a hair past a pixel's centre may land on it, and then covers it.
+  const double snapped = std::nearbyint(held * kSubpixels) / kSubpixels;
+  return std::clamp(static_cast<int>(std::ceil(snapped - 0.5)), 0, limit);
 }
 
 void PixelCanvas::attach(std::uint32_t* pixels, int pitch, int w, int h) {

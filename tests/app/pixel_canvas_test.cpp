@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Covered{"Whole", 2, 3, 2, 5},
                       Covered{"LeftEdgeOnACentre", 0.5f, 2, 0, 2},
                       Covered{"PastACentre", 0.6f, 2, 1, 3},
+                      // Corners go to the nearest 256th of a pixel first.
+                      Covered{"AHairPastACentre", 0.5f + 1 / 1024.f, 2, 0, 2},
+                      Covered{"A256thPastACentre", 0.5f + 1 / 256.f, 2, 1, 3},
                       Covered{"NarrowAroundACentre", 3.4f, 0.2f, 3, 4},
                       Covered{"NarrowBetweenCentres", 3.6f, 0.3f, 0, 0},
                       Covered{"CutAtTheLeft", -5, 7, 0, 2},

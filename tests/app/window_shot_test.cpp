@@ -243,19 +243,20 @@ TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
     if (i % 5 == 0) m.find(id)->accent = Accent::Gold;
   }
   // At 0.2 the corners' arcs and short links fall to runs of single pixels,
-  // which the canvas joins into longer rectangles.
+  // which the canvas joins into longer rectangles, and the canvas is drawn
+  // in memory; the map is wider than the window, so the script sets the zoom.
   for (float zoom : {0.9f, 0.2f}) {
     SCOPED_TRACE(zoom);
-    m.zoom = zoom, m.viewX = -60, m.viewY = -260;
     std::string map = home.saveMap(m, "lines.vkmap");
     std::string mine = home.dir + "/mine.png", sdls = home.dir + "/sdl.png";
+    std::string script = "select 3 4; set zoom=" + std::to_string(std::lround(100 * zoom));
     std::vector<std::string> env = home.env("offscreen");
-    auto a = runProgram({"--shot", mine, "--do", "select 3 4", map}, home.dir, env);
+    auto a = runProgram({"--shot", mine, "--do", script, map}, home.dir, env);
     ASSERT_EQ(a.status, 0) << a;
     // A line method named in the hint: SDL draws the lines itself, point by
     // point, and the canvas draws every shadow whole.
     env.push_back("SDL_RENDER_LINE_METHOD=1");
-    auto b = runProgram({"--shot", sdls, "--do", "select 3 4", map}, home.dir, env);
+    auto b = runProgram({"--shot", sdls, "--do", script, map}, home.dir, env);
     ASSERT_EQ(b.status, 0) << b;
     Picture pa = decode(mine), pb = decode(sdls);
     ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
