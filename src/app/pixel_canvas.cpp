@@ -27,18 +27,22 @@ std::uint32_t scaledRedBlue(std::uint32_t p, std::uint32_t y) {
   return ((t + (t >> 8 & 0xff00ffu)) >> 8) & 0xff00ffu;
 }
 
-constexpr double kSubpixels = 256;
+constexpr int kSubpixels = 256;
 
 }  // namespace
 
 int coveredFrom(float v, int limit) {
-  // Held first, so the conversion to int is always defined.
+  // Held first, so the conversions to int are always defined.
   const double held = std::clamp(static_cast<double>(v), -1.0, limit + 1.0);
   if (std::isnan(held)) return limit;
   // The renderers place corners on a grid of 256ths of a pixel first: an
   // edge a hair past a pixel's centre may land on it, and then covers it.
-  const double snapped = std::nearbyint(held * kSubpixels) / kSubpixels;
-  return std::clamp(static_cast<int>(std::ceil(snapped - 0.5)), 0, limit);
+  // Both roundings are done on numbers made positive, where a cast is floor.
+  const int lift = 2 * kSubpixels;
+  const int snapped = static_cast<int>(held * kSubpixels + lift + 0.5) - lift;
+  // Pixel x is covered from when x * 256 + 128 >= snapped.
+  const int first = (snapped - kSubpixels / 2 + kSubpixels - 1 + lift) / kSubpixels - 2;
+  return std::clamp(first, 0, limit);
 }
 
 void PixelCanvas::attach(std::uint32_t* pixels, int pitch, int w, int h) {
