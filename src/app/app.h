@@ -36,6 +36,7 @@
 #include "app/line_edit.h"
 #include "app/modes.h"
 #include "app/papers_view.h"
+#include "app/pixel_canvas.h"
 #include "app/preview_view.h"
 #include "app/shared_text.h"
 #include "map/map.h"
@@ -263,6 +264,10 @@ class App {
   std::vector<SDL_FRect> roundRows; // scratch of fillRound
   std::vector<SDL_FRect> polyRects;    // scratch of drawLines: one polyline's rectangles
   std::vector<SDL_FPoint> polyPoints;  // and its single pixels
+  PixelCanvas overview;             // the canvas under the bands, drawn in memory at overview
+                                    // scale (attached only while drawFrame draws it)
+  SDL_Texture* overviewTextures[2] = {};  // what carries it to the screen: two in turn, so
+  int overviewTurn = 0;             // filling one never waits for a frame still using the other
   std::unordered_map<NodeId, Layout> layouts;  // wrapped text per node
   std::uint64_t layoutsMade = 0;    // texts wrapped by layoutOf: the tests' proof that an open wraps once
   std::string layoutShaping;        // the title and body faces the layouts were made with

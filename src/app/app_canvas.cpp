@@ -1,5 +1,6 @@
-// The frame: background and dot grid, links, nodes, gesture overlays, the
-// glyph batch, rounded boxes, and the two zoom operations (setZoom, fitAll).
+// The frame: background and dot grid, links, nodes (at overview scale drawn
+// in memory), gesture overlays, the glyph batch, rounded boxes, and the two
+// zoom operations (setZoom, fitAll).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -59,6 +60,30 @@ void clampView(App& app) {
   app.panY = heldPan(app.panY);
 }
 
+// The canvas's rectangles and points in the renderer's draw colour, to the
+// renderer or, while the overview is drawn in memory, there.
+void fillRects(App& app, const SDL_FRect* rects, int count) {
+  if (!app.overview.attached()) {
+    SDL_RenderFillRects(app.renderer, rects, count);
+    return;
+  }
+  Color c;
+  SDL_GetRenderDrawColor(app.renderer, &c.r, &c.g, &c.b, &c.a);
+  for (int i = 0; i < count; ++i)
+    app.overview.fillRect(rects[i].x, rects[i].y, rects[i].w, rects[i].h, c);
+}
+
+// A point covers the one pixel a rectangle of 1 x 1 at it would.
+void drawPoints(App& app, const SDL_FPoint* points, int count) {
+  if (!app.overview.attached()) {
+    SDL_RenderPoints(app.renderer, points, count);
+    return;
+  }
+  Color c;
+  SDL_GetRenderDrawColor(app.renderer, &c.r, &c.g, &c.b, &c.a);
+  for (int i = 0; i < count; ++i) app.overview.fillRect(points[i].x, points[i].y, 1, 1, c);
+}
+
 }  // namespace
 
 // ---- primitives ----------------------------------------------------------
@@ -67,7 +92,7 @@ void App::fillRect(float x, float y, float w, float h, Color c) {
   SDL_FRect rect{x, y, w, h};
   if (!clipFar(*this, rect)) return;
   setColor(renderer, c);
-  SDL_RenderFillRect(renderer, &rect);
+  fillRects(*this, &rect, 1);
 }
 
 void App::strokeRect(float x, float y, float w, float h, float t, Color c) {
@@ -165,6 +190,12 @@ void bresenham(App& app, int x1, int y1, int x2, int y2, bool drawLast,
 struct FarPoint {
   double x, y;
 };
+
+// toScreen in double precision: a node far out may be beyond a float's
+// reach once scaled.
+FarPoint farScreen(const App& app, double x, double y) {
+  return FarPoint{(x - app.panX) * app.scale, (y - app.panY) * app.scale + app.menuBarH};
+}
 
 // Cuts the segment a-b to the drawable area (Liang and Barsky's clipping:
 // the parameter range of the segment inside each of the four edges).
@@ -269,8 +300,8 @@ void App::drawLines(const SDL_FPoint* p, int count) {
     }
     drewLine = true;
   }
-  if (!axial.empty()) SDL_RenderFillRects(renderer, axial.data(), static_cast<int>(axial.size()));
-  if (!points.empty()) SDL_RenderPoints(renderer, points.data(), static_cast<int>(points.size()));
+  if (!axial.empty()) fillRects(*this, axial.data(), static_cast<int>(axial.size()));
+  if (!points.empty()) drawPoints(*this, points.data(), static_cast<int>(points.size()));
 }
 
 namespace {
@@ -333,7 +364,7 @@ void App::fillRoundAround(float x, float y, float w, float h, float r, Color c, 
       cutOut(SDL_FRect{x + inset, y + h - i - 1, span, 1}, hole, rows);
     }
   }
-  SDL_RenderFillRects(renderer, rows.data(), static_cast<int>(rows.size()));
+  fillRects(*this, rows.data(), static_cast<int>(rows.size()));
 }
 
 void App::strokeRound(float x, float y, float w, float h, float r, Color c, float t, float alpha) {
@@ -343,7 +374,7 @@ void App::strokeRound(float x, float y, float w, float h, float r, Color c, floa
                          {x + r, y + h - t, w - 2 * r, t},
                          {x, y + r, t, h - 2 * r},
                          {x + w - t, y + r, t, h - 2 * r}};
-  SDL_RenderFillRects(renderer, strips, 4);
+  fillRects(*this, strips, 4);
   if (r <= 0) return;
   int segs = std::max(3, static_cast<int>(std::ceil(1.6f * r)));
   const float pi = 3.14159265f;
@@ -475,10 +506,7 @@ double cubic(double a, double b, double c, double d, double t) {
 
 void App::drawEdges(const std::vector<bool>& hidden) {
   const FaceMetrics& bm = text.metrics[static_cast<int>(FaceSlot::Body)];
-  // In double precision: a node far out may be beyond a float's reach once scaled.
-  auto at = [&](float x, float y) {
-    return FarPoint{(static_cast<double>(x) - panX) * scale, (static_cast<double>(y) - panY) * scale + menuBarH};
-  };
+  auto at = [&](float x, float y) { return farScreen(*this, x, y); };
   std::vector<FarPoint> pts;
   // A link's ends are looked up again only when the place they had last
   // frame no longer holds their id. While every id is on one node only (the
@@ -545,7 +573,8 @@ void App::drawEdges(const std::vector<bool>& hidden) {
 // ---- nodes ---------------------------------------------------------------
 
 void App::drawNode(const Node& n) {
-  float sx = (n.x - panX) * scale, sy = (n.y - panY) * scale + menuBarH;
+  const SDL_FPoint origin = toScreen(n.x, n.y);
+  float sx = origin.x, sy = origin.y;
   float sw = n.w * scale, sh = n.h * scale;
   // Written so that a box that is not a number is skipped too.
   if (!(sx + sw >= -8 && sx <= viewW + 8 && sy + sh >= menuBarH - 8 && sy <= viewH - statusBarH + 8))
@@ -636,7 +665,7 @@ void App::drawNode(const Node& n) {
     setColor(renderer, withAlpha(kGold, 204));
     for (int k = 0; k < 3; ++k) {
       SDL_FRect sq{bx + bw + 4 * ds + k * 4 * ds, by + bh / 2 - ds, 2 * ds, 2 * ds};
-      SDL_RenderFillRect(renderer, &sq);
+      fillRects(*this, &sq, 1);
     }
   }
 }
@@ -677,7 +706,53 @@ void drawDots(App& app) {
     }
   }
   setColor(app.renderer, kDots);
-  SDL_RenderPoints(app.renderer, pts.data(), static_cast<int>(pts.size()));
+  drawPoints(app, pts.data(), static_cast<int>(pts.size()));
+}
+
+// ---- the overview in memory ----------------------------------------------
+//
+// At overview scale the canvas is thousands of flat rectangles and single
+// pixels a few pixels across. A software GL spends most of such a frame
+// setting up and blending each of them; filled in memory and sent as one
+// picture they cost a few milliseconds. That holds where every shape is such
+// a rectangle (text as bars, no editor box with its glyphs) and the canvas
+// knows the renderer's pixels, so the picture is the one the renderer draws.
+
+bool overviewInMemory(const App& app) { return app.knownPixels && textAsBars(app) && !app.editing; }
+
+// The overview starts in a streaming texture the size of the output; false
+// when none can be had, and the renderer draws the canvas itself.
+bool beginOverview(App& app) {
+  SDL_Texture*& tex = app.overviewTextures[app.overviewTurn];
+  float tw = 0, th = 0;
+  if (tex && (!SDL_GetTextureSize(tex, &tw, &th) || tw != app.viewW || th != app.viewH)) {
+    SDL_DestroyTexture(tex);
+    tex = nullptr;
+  }
+  if (!tex) {
+    tex = SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                            app.viewW, app.viewH);
+    if (!tex) return false;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!SDL_LockTexture(tex, nullptr, &pixels, &pitch)) return false;
+  app.overview.attach(static_cast<std::uint32_t*>(pixels), pitch / 4, app.viewW, app.viewH);
+  return true;
+}
+
+// The menu bar and the status line are opaque and drawn over the canvas
+// next: only the band between them goes to the screen.
+void endOverview(App& app) {
+  SDL_Texture* tex = app.overviewTextures[app.overviewTurn];
+  app.overview.detach();
+  SDL_UnlockTexture(tex);
+  const SDL_FRect band{0, app.menuBarH, static_cast<float>(app.viewW),
+                       app.viewH - app.statusBarH - app.menuBarH};
+  if (band.h > 0) SDL_RenderTexture(app.renderer, tex, &band, &band);
+  app.overviewTurn ^= 1;
 }
 
 // The frame just drawn, written once as a PNG for a test that compares what
@@ -720,9 +795,13 @@ void App::drawFrame() {
   measureView();
   clampView(*this);
 
+  const bool inMemory = overviewInMemory(*this) && beginOverview(*this);
   // An opaque background: clearing gives the same pixels as a filled rectangle, cheaper.
   setColor(renderer, kBackground);
-  SDL_RenderClear(renderer);
+  if (inMemory)
+    overview.clear(kBackground);
+  else
+    SDL_RenderClear(renderer);
   if (cfg.dots) drawDots(*this);
   std::vector<bool> hidden = map.hiddenMask();
   drawEdges(hidden);
@@ -731,19 +810,20 @@ void App::drawFrame() {
     drawNode(map.nodes[i]);
     flushGlyphs();
   }
+  if (inMemory) endOverview(*this);
   if (drag == DragMode::Link) {
     if (const Node* from = map.find(linkFrom)) {
       float mx = 0, my = 0;
       SDL_GetMouseState(&mx, &my);
       setColor(renderer, withAlpha(kOxblood, 229));
-      FarPoint ends[2] = {{(static_cast<double>(from->x) + from->w - panX) * scale,
-                           (static_cast<double>(from->y) + from->h / 2 - panY) * scale + menuBarH},
+      FarPoint ends[2] = {farScreen(*this, static_cast<double>(from->x) + from->w,
+                                    static_cast<double>(from->y) + from->h / 2),
                           {mx * pixelRatio, my * pixelRatio}};
       drawFarLines(*this, ends, 2);
     }
   } else if (drag == DragMode::Band) {
-    float x0 = (std::min(dragX0, dragX1) - panX) * scale;
-    float y0 = (std::min(dragY0, dragY1) - panY) * scale + menuBarH;
+    const SDL_FPoint corner = toScreen(std::min(dragX0, dragX1), std::min(dragY0, dragY1));
+    float x0 = corner.x, y0 = corner.y;
     float w = std::fabs(dragX1 - dragX0) * scale, h = std::fabs(dragY1 - dragY0) * scale;
     fillRect(x0, y0, w, h, withAlpha(kOxblood, 30));
     strokeRect(x0, y0, w, h, displayScale, withAlpha(kOxblood, 204));

@@ -217,6 +217,18 @@ TEST(ShotMode, UpperNodeBoxCoversTheTextOfTheNodeBeneath) {
 // leaves selected, so their links light up and their handles show.
 class GpuPixels : public ::testing::TestWithParam<const char*> {};
 
+// Pixels where two pictures of one size differ; first is the first of them.
+int differingPixels(const Picture& a, const Picture& b, int& first) {
+  int differ = 0;
+  first = -1;
+  for (size_t i = 0; i < a.rgba.size(); i += 4)
+    if (a.rgba.compare(i, 4, b.rgba, i, 4) != 0) {
+      ++differ;
+      if (first < 0) first = static_cast<int>(i / 4);
+    }
+  return differ;
+}
+
 TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
   Home home(std::string("dots = true\n") + GetParam() + "\n");
   Map m;
@@ -231,29 +243,26 @@ TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
     if (i % 5 == 0) m.find(id)->accent = Accent::Gold;
   }
   // At 0.2 the corners' arcs and short links fall to runs of single pixels,
-  // which the canvas joins into longer rectangles.
+  // which the canvas joins into longer rectangles, and the canvas is drawn
+  // in memory; the map is wider than the window, so the script sets the zoom.
   for (float zoom : {0.9f, 0.2f}) {
     SCOPED_TRACE(zoom);
-    m.zoom = zoom, m.viewX = -60, m.viewY = -260;
     std::string map = home.saveMap(m, "lines.vkmap");
     std::string mine = home.dir + "/mine.png", sdls = home.dir + "/sdl.png";
+    std::string script = "select 3 4; set zoom=" + std::to_string(std::lround(100 * zoom));
     std::vector<std::string> env = home.env("offscreen");
-    auto a = runProgram({"--shot", mine, "--do", "select 3 4", map}, home.dir, env);
+    auto a = runProgram({"--shot", mine, "--do", script, map}, home.dir, env);
     ASSERT_EQ(a.status, 0) << a;
     // A line method named in the hint: SDL draws the lines itself, point by
     // point, and the canvas draws every shadow whole.
     env.push_back("SDL_RENDER_LINE_METHOD=1");
-    auto b = runProgram({"--shot", sdls, "--do", "select 3 4", map}, home.dir, env);
+    auto b = runProgram({"--shot", sdls, "--do", script, map}, home.dir, env);
     ASSERT_EQ(b.status, 0) << b;
     Picture pa = decode(mine), pb = decode(sdls);
     ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
-    int differ = 0, first = -1;
-    for (size_t i = 0; i < pa.rgba.size(); i += 4)
-      if (pa.rgba.compare(i, 4, pb.rgba, i, 4) != 0) {
-        ++differ;
-        if (first < 0) first = static_cast<int>(i / 4);
-      }
-    EXPECT_EQ(differ, 0) << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+    int first = -1;
+    EXPECT_EQ(differingPixels(pa, pb, first), 0)
+        << "first at (" << first % pa.w << ", " << first / pa.w << ")";
     // The unlit links are there at all, in their dim colour over the background.
     Rgb dim = over({90, 84, 73}, 158 / 255.f, kBackground);
     int linkPixels = 0;
@@ -268,6 +277,45 @@ INSTANTIATE_TEST_SUITE_P(Edges, GpuPixels,
                          [](const auto& row) { return std::string(row.index ? "Straight" : "Curved"); });
 
 // ---- level of detail ----------------------------------------------------------
+
+// A map too wide to show above the readable size, fitted: the canvas under
+// the bands is drawn in memory and sent as one picture. It must be the
+// picture the renderer draws shape by shape (as it does when a line method
+// is named): links of every kind through and between cards, labels, accents,
+// selected cards with their handles, folded cards' marks, the dot grid.
+TEST(ShotMode, OverviewDrawnInMemoryIsTheRenderersPicture) {
+  Home home("dots = true\n");
+  Map m;
+  for (int i = 0; i < 180; ++i) {
+    NodeId id = m.add((i % 30) * 260.f, (i / 30) * 120.f, "node " + std::to_string(i), 208);
+    m.find(id)->body = "a body of about ten words that wraps onto two lines";
+    if (i % 5 == 0) m.find(id)->accent = Accent::Gold;
+    if (i % 9 == 8) m.find(id)->collapsed = true;
+    if (i % 9 == 0) continue;
+    m.connect(m.nodes[i - i % 9].id, id, i % 7 == 0 ? "label" : "");
+    m.edges.back().dashed = i % 10 == 0;
+    m.edges.back().arrow = i % 4 != 3;
+  }
+  std::string map = home.saveMap(m, "wide.vkmap");
+  std::string mine = home.dir + "/memory.png", sdls = home.dir + "/renderer.png";
+  std::vector<std::string> env = home.env("offscreen");
+  auto a = runProgram({"--shot", mine, "--do", "select 3 4", map}, home.dir, env);
+  ASSERT_EQ(a.status, 0) << a;
+  env.push_back("SDL_RENDER_LINE_METHOD=1");
+  auto b = runProgram({"--shot", sdls, "--do", "select 3 4", map}, home.dir, env);
+  ASSERT_EQ(b.status, 0) << b;
+  Picture pa = decode(mine), pb = decode(sdls);
+  ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
+  int first = -1;
+  EXPECT_EQ(differingPixels(pa, pb, first), 0)
+      << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+  // The cards are there at all: a band of them across the window, some
+  // 150 pixels tall, their fill between the bars and links.
+  int card = 0;
+  for (int y = 100; y < pa.h - 100; ++y)
+    for (int x = 0; x < pa.w; ++x) card += pa.at(x, y) == kNodeFill;
+  EXPECT_GT(card, 50000);
+}
 
 // The node's pixels in a shot at the given zoom: the box around everything
 // not background in the canvas, and how many colours the card holds.
