@@ -755,6 +755,14 @@ void endOverview(App& app) {
   app.overviewTurn ^= 1;
 }
 
+// Out of overview scale its two pictures (66 MB for a 4K window) are let go.
+void dropOverview(App& app) {
+  for (SDL_Texture*& tex : app.overviewTextures) {
+    if (tex) SDL_DestroyTexture(tex);
+    tex = nullptr;
+  }
+}
+
 // The frame just drawn, written once as a PNG for a test that compares what
 // the video drivers draw; the path comes from the environment at start.
 void dumpFrame(App& app) {
@@ -796,6 +804,7 @@ void App::drawFrame() {
   clampView(*this);
 
   const bool inMemory = overviewInMemory(*this) && beginOverview(*this);
+  if (!inMemory) dropOverview(*this);
   // An opaque background: clearing gives the same pixels as a filled rectangle, cheaper.
   setColor(renderer, kBackground);
   if (inMemory)
