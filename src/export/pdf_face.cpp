@@ -272,15 +272,18 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
 PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view levels) {
   PdfRun run;
   if (text.empty() || !file.font) return run;
-  const auto has = [&](char32_t cp) { return !fallbacks || FT_Get_Char_Index(file.ft, cp) != 0; };
-  const auto loads = [&](int id) { return fallbacks && fallbacks->face(id); };
-  const auto places = [&](std::u32string_view cluster) {
+  const std::function<bool(char32_t)> has = [&](char32_t cp) {
+    return !fallbacks || FT_Get_Char_Index(file.ft, cp) != 0;
+  };
+  const std::function<bool(int)> loads = [&](int id) { return fallbacks && fallbacks->face(id); };
+  const std::function<bool(std::u32string_view)> places = [&](std::u32string_view cluster) {
     auto [it, fresh] = placed_.try_emplace(std::u32string(cluster), true);
     if (fresh) it->second = placesMarks(file.font, cluster);
     return it->second;
   };
   std::vector<TextRun> runs = splitRuns(
-      text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, loads, places); }, base, levels);
+      text, [&](std::u32string_view cluster) { return clusterFaces_.face(cluster, has, loads, places); }, base,
+      levels);
   for (const TextRun& r : runs) {
     Face* face = r.face ? fallbacks->face(r.face - 1) : this;
     face->shapeRun(text, r.start, r.end, r.rtl, run);

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "export/pdf_writer.h"
-#include "text/font_file.h"
 #include "text/direction.h"
+#include "text/fallback.h"
+#include "text/font_file.h"
 
 namespace velku {
 
@@ -155,6 +156,7 @@ class Face {
   std::set<std::uint32_t> guessed_;  // unicode entries a one-to-one use may correct
   bool pictureFace_ = false;
   std::map<std::u32string, bool> placed_;  // clusters with marks: see placesMarks
+  ClusterFaces clusterFaces_;               // the face of each cluster met, while fallbacks stays
   mutable std::map<std::uint32_t, PdfPicture> pictures_;
 };
 

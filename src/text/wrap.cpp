@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <unicode/uchar.h>
+#include <hb.h>
 #include <unicode/ubrk.h>
-#include <unicode/utext.h>
-#include <unigbrk.h>
 
+#include "text/break_iterator.h"
 #include "text/runs.h"
 
 namespace velku {
@@ -24,19 +25,6 @@ namespace velku {
 // [breaks] -----------------------------------------------------------------
 
 namespace {
-
-// The start of the character that ends at byte at > 0 of text.
-std::size_t charStart(std::string_view text, std::size_t at) {
-  std::size_t i = at - 1;
-  while (i > 0 && at - i < 4 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
-
-// The character that ends at byte at > 0 of text (U+FFFD on a broken sequence).
-char32_t charBefore(std::string_view text, std::size_t at) {
-  std::size_t i = charStart(text, at);
-  return nextChar(text, i);
-}
 
 char32_t charAt(std::string_view text, std::size_t at) { return nextChar(text, at); }
 
@@ -64,37 +52,61 @@ bool unspaced(char32_t c) {
 }
 
 // Where the words of a paragraph end. A word ends at a space, which the
-// break takes, or, inside a stretch without one, where the Unicode
-// line-breaking rules (ICU's line iterator, with its dictionaries) allow a
-// break next to an unspaced character: between Thai words, between
+// break takes, unless an unspaced character that may not start a line
+// follows it ("中文 ，"), or, inside a stretch without one, where the
+// Unicode line-breaking rules (ICU's line iterator, with its dictionaries)
+// allow a break next to an unspaced character: between Thai words, between
 // ideographs, never before "，" or a Thai vowel sign; such a break takes
 // nothing. Text with no unspaced character breaks at spaces only, as it
 // always has: "a-b" and "x )" stay whole, and ICU is never asked.
 class Words {
  public:
   explicit Words(std::string_view para) : para_(para) {}
-  Words(const Words&) = delete;
-  Words& operator=(const Words&) = delete;
-  ~Words() {
-    if (it_) ubrk_close(it_);
-    if (text_) utext_close(text_);
-  }
 
   // The end of the word that starts at w0.
   std::size_t end(std::size_t w0) {
-    const std::size_t space = nextSpace(w0);
-    if (nextUnspaced(w0) >= space || !open()) return space;
-    for (auto p = ubrk_following(it_, static_cast<std::int32_t>(w0));
-         p != UBRK_DONE && static_cast<std::size_t>(p) < space; p = ubrk_next(it_)) {
-      const auto at = static_cast<std::size_t>(p);
-      if (unspaced(charBefore(para_, at)) || unspaced(charAt(para_, at))) return at;
+    for (std::size_t from = w0;;) {
+      const std::size_t space = nextSpace(from);
+      if (nextUnspaced(from) < space)
+        if (const std::size_t at = unspacedBreak(from, space); at < space) return at;
+      const std::size_t after = glued(space);
+      if (after == space) return space;
+      from = after;
     }
-    return space;
   }
   // Where the word after the one ending at w1 < para.size() starts.
   std::size_t next(std::size_t w1) const { return para_[w1] == ' ' ? w1 + 1 : w1; }
 
  private:
+  // The first break in para[from, to) next to an unspaced character; to
+  // when there is none.
+  std::size_t unspacedBreak(std::size_t from, std::size_t to) {
+    UBreakIterator* it = lineIterator();
+    if (!it) return to;
+    for (auto p = ubrk_following(it, static_cast<std::int32_t>(from));
+         p != UBRK_DONE && static_cast<std::size_t>(p) < to; p = ubrk_next(it)) {
+      const auto at = static_cast<std::size_t>(p);
+      if (unspaced(charBefore(para_, at)) || unspaced(charAt(para_, at))) return at;
+    }
+    return to;
+  }
+  // Where the word goes on past the spaces at space (the paragraph's end
+  // or a space): after them, when what follows is unspaced and may not
+  // start a line, such as "，" or "。" (the Unicode rules never break before
+  // closing punctuation, spaces or not); else at space, where it ends.
+  std::size_t glued(std::size_t space) {
+    std::size_t after = space;
+    while (after < para_.size() && para_[after] == ' ') ++after;
+    if (after == space || after == para_.size() || nextUnspaced(after) != after) return space;
+    UBreakIterator* it = lineIterator();
+    return it && !ubrk_isBoundary(it, static_cast<std::int32_t>(after)) ? after : space;
+  }
+  // The line iterator over the whole paragraph, so every break sees its
+  // context; null when ICU cannot give one.
+  UBreakIterator* lineIterator() {
+    if (!lines_) lines_.emplace(UBRK_LINE, para_);
+    return lines_->get();
+  }
   // Words start at growing offsets, so each of these is found once per
   // paragraph however many words ask.
   std::size_t nextSpace(std::size_t at) {
@@ -121,49 +133,12 @@ class Words {
     }
     return unspaced_ = para_.size();
   }
-  // The line iterator over the whole paragraph, so every break sees its
-  // context; false when ICU cannot give one (offsets are 32 bits there).
-  bool open() {
-    if (it_ || failed_) return it_ != nullptr;
-    UErrorCode err = U_ZERO_ERROR;
-    failed_ = para_.size() > INT32_MAX;
-    if (!failed_) text_ = utext_openUTF8(nullptr, para_.data(), static_cast<std::int64_t>(para_.size()), &err);
-    if (!failed_ && U_SUCCESS(err)) it_ = ubrk_open(UBRK_LINE, "", nullptr, 0, &err);
-    if (it_ && U_SUCCESS(err)) ubrk_setUText(it_, text_, &err);
-    failed_ = failed_ || U_FAILURE(err);
-    return !failed_;
-  }
-
   std::string_view para_;
   std::size_t space_ = 0;     // the first space at or after the last offset asked
   std::size_t unspaced_ = 0;  // the first unspaced character at or after it
   bool spaceKnown_ = false, unspacedKnown_ = false;
-  UText* text_ = nullptr;
-  UBreakIterator* it_ = nullptr;
-  bool failed_ = false;
+  std::optional<BreakIterator> lines_;  // see lineIterator
 };
-
-// Whether a cluster boundary at byte at of text falls inside a syllable
-// that must stay whole: after a virama (or a virama and a joiner) that
-// joins the next consonant to its own, as in स्त्री or க்ஷ, and before a
-// Thai or Lao vowel that follows its consonant (ะ, า, ำ) or after one
-// written before it (เ, แ, โ, ใ, ไ). Libunistring's clusters end there.
-bool insideSyllable(std::string_view text, std::size_t at) {
-  if (static_cast<unsigned char>(text[at]) < 0x80 && static_cast<unsigned char>(text[at - 1]) < 0x80) return false;
-  const char32_t next = charAt(text, at);
-  if (next == 0xE30 || next == 0xE32 || next == 0xE33 || next == 0xE45 || next == 0xEB0 || next == 0xEB2 ||
-      next == 0xEB3)
-    return true;
-  char32_t prev = charBefore(text, at);
-  if ((prev >= 0xE40 && prev <= 0xE44) || (prev >= 0xEC0 && prev <= 0xEC4)) return true;
-  if (prev == 0x200C || prev == 0x200D) {
-    const std::size_t joiner = charStart(text, at);
-    if (joiner == 0) return false;
-    prev = charBefore(text, joiner);
-  }
-  return u_getCombiningClass(static_cast<UChar32>(prev)) == 9 &&
-         u_charType(static_cast<UChar32>(next)) == U_OTHER_LETTER;
-}
 
 }  // namespace
 
@@ -184,12 +159,7 @@ class Cuts {
   Cuts(std::string_view para, std::size_t from, std::size_t to) : para_(para), pos_(from), to_(to) {}
   // Whether there is a k-th cut (from 0).
   bool reach(std::size_t k) {
-    const auto* s = reinterpret_cast<const uint8_t*>(para_.data());
-    while (ends_.size() <= k && pos_ < to_) {
-      do pos_ = static_cast<std::size_t>(u8_grapheme_next(s + pos_, s + to_) - s);
-      while (pos_ < to_ && insideSyllable(para_, pos_));
-      ends_.push_back(pos_);
-    }
+    while (ends_.size() <= k && pos_ < to_) ends_.push_back(pos_ = clusterEnd(para_, pos_, to_));
     return ends_.size() > k;
   }
   std::size_t at(std::size_t k) const { return ends_[k]; }
@@ -335,17 +305,9 @@ std::vector<std::string> wrapStrings(std::string_view text, float maxW, LineMeas
 std::vector<std::size_t> wordBoundaries(std::string_view text) {
   std::vector<std::size_t> stops{0};
   if (text.empty()) return stops;
-  UErrorCode status = U_ZERO_ERROR;
-  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  UBreakIterator* it = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
-  if (U_SUCCESS(status)) ubrk_setUText(it, ut, &status);
-  if (U_SUCCESS(status)) {
-    // Over UTF-8 text the iterator's positions are byte offsets.
-    for (int32_t at = ubrk_next(it); at != UBRK_DONE; at = ubrk_next(it))
-      stops.push_back(static_cast<std::size_t>(at));
-  }
-  if (it) ubrk_close(it);
-  utext_close(ut);
+  const BreakIterator words(UBRK_WORD, text);
+  if (UBreakIterator* it = words.get())
+    for (int32_t at = ubrk_next(it); at != UBRK_DONE; at = ubrk_next(it)) stops.push_back(static_cast<std::size_t>(at));
   if (stops.back() != text.size()) stops.push_back(text.size());
   return stops;
 }
@@ -370,22 +332,59 @@ bool isLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 void ShapedMeasure::paragraph(std::string_view para) {
   para_ = para;
   open_ = false;
+  lastTo_ = 0;
   pen_.clear();
   nextLetter_.clear();
+  runs_.clear();
 }
+
+namespace {
+
+// Characters that HarfBuzz shapes by the characters around the run
+// (joining scripts) are the Arabic-like ones: those written right to left,
+// and Mongolian and Phags-pa, which are not.
+bool joinsByContext(char32_t c) { return (c >= 0x1800 && c <= 0x18AF) || (c >= 0xA840 && c <= 0xA87F); }
+
+// Whether window, cut from anywhere, shapes into the runs it shapes into
+// whole, but for the runs' scripts: none of its characters is or may make
+// anything right to left, or is shaped by its neighbours beyond a run.
+bool cutsKeepRuns(std::string_view window) {
+  for (std::size_t i = 0; i < window.size();) {
+    if (static_cast<unsigned char>(window[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t c = nextChar(window, i);
+    if (mayBeRightToLeft(c) || joinsByContext(c)) return false;
+  }
+  return true;
+}
+
+hb_script_t scriptOf(char32_t c) { return hb_unicode_script(hb_unicode_funcs_get_default(), c); }
+
+bool realScript(hb_script_t s) {
+  return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+}
+
+}  // namespace
 
 // Shapes para[from, ...) once for the stretches that start at or after
 // from and end within the window, halving a window too wide for exact pens.
 void ShapedMeasure::openWindow(std::size_t from, std::size_t to) {
   std::size_t size = std::max(to - from, kWindow);
   pen_.clear();
+  runs_.clear();
   while (true) {
     std::size_t end = std::min(para_.size(), from + size);
     while (end > to && end < para_.size() && (static_cast<unsigned char>(para_[end]) & 0xC0) == 0x80) --end;
     start_ = from, end_ = end, open_ = true;
-    const ShapedLine& piece = engine_.shapeOnce(slot_, para_.substr(from, end - from));
-    if (!piece.oneRun) return;
-    if (lineWidth(piece) < kExact) return keepPens(piece);
+    const std::string_view window = para_.substr(from, end - from);
+    const bool ascii =
+        std::none_of(window.begin(), window.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (!ascii && !cutsKeepRuns(window)) return;
+    const ShapedLine& piece = engine_.shapeOnce(slot_, window);
+    if (ascii && !piece.oneRun) return;
+    if (lineWidth(piece) < kExact) return ascii ? keepPens(piece) : keepRunPens(piece);
     if (size / 2 < to - from) return;
     size /= 2;
   }
@@ -406,14 +405,75 @@ void ShapedMeasure::keepPens(const ShapedLine& piece) {
   for (std::size_t i = n; i-- > 0;) nextLetter_[i] = isLetter(para_[start_ + i]) ? i : nextLetter_[i + 1];
 }
 
+// The pens of a window of several runs, all left to right, so the glyphs
+// stand in the order of the text: a cut may fall where a run starts as
+// well as where HarfBuzz allows one inside a run.
+void ShapedMeasure::keepRunPens(const ShapedLine& piece) {
+  const std::size_t n = end_ - start_;
+  pen_.assign(n + 1, std::numeric_limits<float>::quiet_NaN());
+  pen_[n] = lineWidth(piece);
+  for (std::size_t i = 0; i < piece.glyphs.size(); ++i) {
+    const ShapedGlyph& g = piece.glyphs[i];
+    if (g.runStart) runs_.push_back(g.cluster);
+    if (g.runStart || (g.breakable && g.cluster != piece.glyphs[i - 1].cluster)) pen_[g.cluster] = piece.penX[i];
+  }
+  nextLetter_.assign(n + 1, n);  // here: the next character of a script of its own
+  nextWide_.assign(n + 1, n);    // and the next from U+0590 on
+  for (std::size_t i = n; i > 0;) {
+    const std::size_t at = charStart(para_.substr(start_), i);
+    std::size_t k = start_ + at;
+    const char32_t c = nextChar(para_, k);
+    for (std::size_t j = at; j < i; ++j) {
+      nextLetter_[j] = realScript(scriptOf(c)) ? at : nextLetter_[i];
+      nextWide_[j] = c >= 0x590 ? at : nextWide_[i];
+    }
+    i = at;
+  }
+}
+
+// The script HarfBuzz takes for para_[from, to) of the window: that of its
+// first character of a script of its own; common when there is none.
+hb_script_t ShapedMeasure::firstScript(std::size_t from, std::size_t to) const {
+  const std::size_t at = nextLetter_[from];
+  if (at >= to) return HB_SCRIPT_COMMON;
+  std::size_t k = start_ + at;
+  return scriptOf(nextChar(para_, k));
+}
+
+// Whether the window's stretch [a, b), shaped alone, gives the window's
+// runs cut at a and b. Each piece of a run takes the script of its first
+// letter, which must be the run's; a stretch with nothing from U+0590 on
+// is one run however many the window has (see splitRuns).
+bool ShapedMeasure::sameRuns(std::size_t a, std::size_t b) const {
+  if (a == b) return true;
+  const std::size_t n = end_ - start_;
+  const auto runAt = [&](std::size_t at) {
+    return static_cast<std::size_t>(std::upper_bound(runs_.begin(), runs_.end(), at) - runs_.begin()) - 1;
+  };
+  const auto keepsScript = [&](std::size_t k) {
+    const std::size_t rs = runs_[k], re = k + 1 < runs_.size() ? runs_[k + 1] : n;
+    return firstScript(rs, re) == firstScript(std::max(a, rs), std::min(b, re));
+  };
+  const std::size_t first = runAt(a), last = runAt(b - 1);
+  if (first != last && nextWide_[a] >= b) return false;
+  return keepsScript(first) && keepsScript(last);
+}
+
 float ShapedMeasure::width(std::size_t from, std::size_t to) {
   if (!open_ || from < start_ || to > end_) openWindow(from, to);
   if (!pen_.empty() && from >= start_ && to <= end_) {
     const std::size_t a = from - start_, b = to - start_, n = end_ - start_;
-    if (!std::isnan(pen_[a]) && !std::isnan(pen_[b]) && (nextLetter_[0] == n || nextLetter_[a] < b))
+    if (!std::isnan(pen_[a]) && !std::isnan(pen_[b]) &&
+        (runs_.empty() ? nextLetter_[0] == n || nextLetter_[a] < b : sameRuns(a, b)))
       return pen_[b] - pen_[a];
   }
-  return lineWidth(engine_.shapeOnce(slot_, para_.substr(from, to - from)));
+  // The wrapper asks for a word that does not fit twice: whether it is too
+  // wide for any line, and again as it starts the next.
+  if (from != lastFrom_ || to != lastTo_) {
+    lastFrom_ = from, lastTo_ = to;
+    last_ = lineWidth(engine_.shapeOnce(slot_, para_.substr(from, to - from)));
+  }
+  return last_;
 }
 
 }  // namespace velku

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <hb.h>
+
 #include "text/text_engine.h"
 
 namespace velku {
@@ -76,6 +78,9 @@ class ShapedMeasure : public LineMeasure {
  private:
   void openWindow(std::size_t from, std::size_t to);
   void keepPens(const ShapedLine& piece);
+  void keepRunPens(const ShapedLine& piece);
+  hb_script_t firstScript(std::size_t from, std::size_t to) const;
+  bool sameRuns(std::size_t a, std::size_t b) const;
 
   TextEngine& engine_;
   FaceSlot slot_;
@@ -84,6 +89,13 @@ class ShapedMeasure : public LineMeasure {
   std::size_t start_ = 0, end_ = 0;      // the window: para_[start_, end_)
   std::vector<float> pen_;               // at each offset of the window a cut may fall on; NaN elsewhere
   std::vector<std::size_t> nextLetter_;  // offset of the first ASCII letter at or after each offset
+  // A window of several runs: where each starts, in order; the offset of
+  // the first character at or after each offset of a script of its own (in
+  // nextLetter_), and of the first from U+0590 on.
+  std::vector<std::size_t> runs_;
+  std::vector<std::size_t> nextWide_;
+  std::size_t lastFrom_ = 0, lastTo_ = 0;  // the stretch last shaped alone (none when lastTo_ is 0)
+  float last_ = 0;                         // and its width
 };
 
 }  // namespace velku
