@@ -307,6 +307,18 @@ PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view l
   return run;
 }
 
+float Face::advance(std::string_view text) {
+  // Stretches a line can hold are kept, up to a number that bounds the
+  // memory for any map; then the whole store goes, never part of it.
+  constexpr std::size_t kLongest = 256, kMost = std::size_t(1) << 16;
+  if (text.size() > kLongest) return shape(text).width;
+  if (auto it = advances_.find(text); it != advances_.end()) return it->second;
+  if (advances_.size() >= kMost) advances_.clear();
+  const float width = shape(text).width;
+  advances_.emplace(std::string(text), width);
+  return width;
+}
+
 // [pictures] ---------------------------------------------------------------
 
 const PdfPicture& Face::picture(std::uint32_t glyph) const {

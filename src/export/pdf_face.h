@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,11 @@ class Face {
   // levels (ParagraphLine::levels).
   PdfRun shape(std::string_view text, BaseDirection base = BaseDirection::Auto,
                std::string_view levels = {});
+  // The width of shape(text), in thousandths of an em. The plate and the
+  // outline pages wrap the same paragraphs, so the stretches one measures
+  // the other measures again: each text is shaped once (shaping it again
+  // would only record the same glyphs again).
+  float advance(std::string_view text);
   // Frees the FreeType and HarfBuzz objects; must run before the library
   // handle given to load is done. Safe to call twice.
   void release();
@@ -157,6 +163,11 @@ class Face {
   bool pictureFace_ = false;
   std::map<std::u32string, bool> placed_;  // clusters with marks: see placesMarks
   ClusterFaces clusterFaces_;               // the face of each cluster met, while fallbacks stays
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, float, TextHash, std::equal_to<>> advances_;  // see advance
   mutable std::map<std::uint32_t, PdfPicture> pictures_;
 };
 
