@@ -26,18 +26,6 @@ std::string lineLevels(std::string_view text, std::size_t start, std::size_t end
   return std::string(line);
 }
 
-// Without a character that may be right to left, every level of a
-// left-to-right paragraph is 0.
-bool anyRightToLeft(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80)
-      ++i;
-    else if (mayBeRightToLeft(nextChar(text, i)))
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<ParagraphLine> wrapParagraphs(std::string_view text, float maxW, LineMeasure& measure,

@@ -272,6 +272,28 @@ std::vector<TextRun> splitRuns(std::string_view line,
   return runs;
 }
 
+bool anyRightToLeft(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80)
+      ++i;
+    else if (mayBeRightToLeft(nextChar(text, i)))
+      return true;
+  }
+  return false;
+}
+
+std::string ownLevels(std::string_view line, BaseDirection base) {
+  std::vector<char32_t> cps;
+  bool leftToRight = base != BaseDirection::RightToLeft;
+  for (std::size_t i = 0; i < line.size();) {
+    cps.push_back(nextChar(line, i));
+    if (leftToRight && mayBeRightToLeft(cps.back())) leftToRight = false;
+  }
+  std::vector<FriBidiLevel> levels(cps.size(), 0);
+  if (!leftToRight) lineLevels(cps, base, {}, levels);
+  return std::string(levels.begin(), levels.end());
+}
+
 std::vector<std::size_t> visualOrder(std::vector<int> levels) {
   std::vector<std::size_t> order(levels.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -62,6 +62,14 @@ bool mayBeRightToLeft(char32_t c);
 // stops, and a word too long for a line is cut, only at such ends.
 std::size_t clusterEnd(std::string_view text, std::size_t from, std::size_t to);
 
+// Whether text has a character for which mayBeRightToLeft holds.
+bool anyRightToLeft(std::string_view text);
+
+// The levels splitRuns gives the characters of a line laid out alone in
+// base (with no levels given), its trailing spaces included: one byte per
+// character as nextChar reads them.
+std::string ownLevels(std::string_view line, BaseDirection base = BaseDirection::Auto);
+
 // Byte offsets after each grapheme cluster of text (what a reader sees as
 // one character), in order; the last is text.size(). Empty for empty text.
 std::vector<std::size_t> graphemeEnds(std::string_view text);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include <unicode/uchar.h>
 #include <hb.h>
@@ -340,24 +341,11 @@ void ShapedMeasure::paragraph(std::string_view para) {
 
 namespace {
 
-// Characters that HarfBuzz shapes by the characters around the run
-// (joining scripts) are the Arabic-like ones: those written right to left,
-// and Mongolian and Phags-pa, which are not.
-bool joinsByContext(char32_t c) { return (c >= 0x1800 && c <= 0x18AF) || (c >= 0xA840 && c <= 0xA87F); }
-
-// Whether window, cut from anywhere, shapes into the runs it shapes into
-// whole, but for the runs' scripts: none of its characters is or may make
-// anything right to left, or is shaped by its neighbours beyond a run.
-bool cutsKeepRuns(std::string_view window) {
-  for (std::size_t i = 0; i < window.size();) {
-    if (static_cast<unsigned char>(window[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const char32_t c = nextChar(window, i);
-    if (mayBeRightToLeft(c) || joinsByContext(c)) return false;
-  }
-  return true;
+// Whether a character never joins its neighbours (Arabic, Syriac,
+// Mongolian and the like join, and HarfBuzz shapes each run by the
+// characters around it): where two such meet, runs may part.
+bool nonJoining(char32_t c) {
+  return c < 0x600 || u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE) == U_JT_NON_JOINING;
 }
 
 hb_script_t scriptOf(char32_t c) { return hb_unicode_script(hb_unicode_funcs_get_default(), c); }
@@ -381,7 +369,6 @@ void ShapedMeasure::openWindow(std::size_t from, std::size_t to) {
     const std::string_view window = para_.substr(from, end - from);
     const bool ascii =
         std::none_of(window.begin(), window.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (!ascii && !cutsKeepRuns(window)) return;
     const ShapedLine& piece = engine_.shapeOnce(slot_, window);
     if (ascii && !piece.oneRun) return;
     if (lineWidth(piece) < kExact) return ascii ? keepPens(piece) : keepRunPens(piece);
@@ -405,30 +392,60 @@ void ShapedMeasure::keepPens(const ShapedLine& piece) {
   for (std::size_t i = n; i-- > 0;) nextLetter_[i] = isLetter(para_[start_ + i]) ? i : nextLetter_[i + 1];
 }
 
-// The pens of a window of several runs, all left to right, so the glyphs
-// stand in the order of the text: a cut may fall where a run starts as
-// well as where HarfBuzz allows one inside a run.
+// The pens of a window of several runs, in the order of the text whatever
+// the order the glyphs are drawn in: a cut may fall where a run starts,
+// between two characters that do not join, as well as where HarfBuzz
+// allows one inside a run. With anything right to left in the window, the
+// levels of its characters are kept, which a stretch alone must have too.
 void ShapedMeasure::keepRunPens(const ShapedLine& piece) {
   const std::size_t n = end_ - start_;
-  pen_.assign(n + 1, std::numeric_limits<float>::quiet_NaN());
-  pen_[n] = lineWidth(piece);
+  const std::string_view window = para_.substr(start_, n);
+  std::vector<float> advance(n + 1, 0);  // of the glyphs of the cluster at each offset
+  std::vector<char> cut(n + 1, 0);       // 1: a cluster starts there, 2: safe to cut there
+  std::size_t runFirst = n;              // the first offset of the run so far
   for (std::size_t i = 0; i < piece.glyphs.size(); ++i) {
     const ShapedGlyph& g = piece.glyphs[i];
-    if (g.runStart) runs_.push_back(g.cluster);
-    if (g.runStart || (g.breakable && g.cluster != piece.glyphs[i - 1].cluster)) pen_[g.cluster] = piece.penX[i];
+    advance[g.cluster] += piece.penX[i + 1] - piece.penX[i];
+    cut[g.cluster] = g.breakable && cut[g.cluster] != 1 ? 2 : 1;
+    // A right-to-left run is drawn from its last cluster on.
+    if (g.runStart && i > 0) runs_.push_back(std::exchange(runFirst, n));
+    runFirst = std::min<std::size_t>(runFirst, g.cluster);
   }
+  if (!piece.glyphs.empty()) runs_.push_back(runFirst);
+  std::sort(runs_.begin(), runs_.end());
+  for (std::size_t k = 1; k < runs_.size(); ++k)
+    if (nonJoining(charBefore(window, runs_[k])) && nonJoining(charAt(window, runs_[k]))) cut[runs_[k]] = 2;
+  pen_.assign(n + 1, std::numeric_limits<float>::quiet_NaN());
+  float pen = 0;
+  for (std::size_t o = 0; o <= n; pen += advance[o], ++o)
+    if (o == 0 || o == n || cut[o] == 2) pen_[o] = pen;
+  levels_ = anyRightToLeft(window) ? ownLevels(window) : std::string();
   nextLetter_.assign(n + 1, n);  // here: the next character of a script of its own
   nextWide_.assign(n + 1, n);    // and the next from U+0590 on
+  charIndex_.assign(n + 1, 0);
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < n;) {
+    charIndex_[i] = chars++;
+    (void)nextChar(window, i);
+  }
+  charIndex_[n] = chars;
   for (std::size_t i = n; i > 0;) {
-    const std::size_t at = charStart(para_.substr(start_), i);
-    std::size_t k = start_ + at;
-    const char32_t c = nextChar(para_, k);
+    const std::size_t at = charStart(window, i);
+    const char32_t c = charAt(window, at);
     for (std::size_t j = at; j < i; ++j) {
       nextLetter_[j] = realScript(scriptOf(c)) ? at : nextLetter_[i];
       nextWide_[j] = c >= 0x590 ? at : nextWide_[i];
     }
     i = at;
   }
+}
+
+// Whether the window's stretch [a, b), laid out alone, gives its characters
+// the levels they have in the window.
+bool ShapedMeasure::sameLevels(std::size_t a, std::size_t b) const {
+  if (levels_.empty()) return true;
+  const std::string own = ownLevels(para_.substr(start_ + a, b - a));
+  return std::string_view(levels_).substr(charIndex_[a], charIndex_[b] - charIndex_[a]) == own;
 }
 
 // The script HarfBuzz takes for para_[from, to) of the window: that of its
@@ -464,7 +481,7 @@ float ShapedMeasure::width(std::size_t from, std::size_t to) {
   if (!pen_.empty() && from >= start_ && to <= end_) {
     const std::size_t a = from - start_, b = to - start_, n = end_ - start_;
     if (!std::isnan(pen_[a]) && !std::isnan(pen_[b]) &&
-        (runs_.empty() ? nextLetter_[0] == n || nextLetter_[a] < b : sameRuns(a, b)))
+        (runs_.empty() ? nextLetter_[0] == n || nextLetter_[a] < b : sameRuns(a, b) && sameLevels(a, b)))
       return pen_[b] - pen_[a];
   }
   // The wrapper asks for a word that does not fit twice: whether it is too

@@ -81,6 +81,7 @@ class ShapedMeasure : public LineMeasure {
   void keepRunPens(const ShapedLine& piece);
   hb_script_t firstScript(std::size_t from, std::size_t to) const;
   bool sameRuns(std::size_t a, std::size_t b) const;
+  bool sameLevels(std::size_t a, std::size_t b) const;
 
   TextEngine& engine_;
   FaceSlot slot_;
@@ -94,6 +95,8 @@ class ShapedMeasure : public LineMeasure {
   // nextLetter_), and of the first from U+0590 on.
   std::vector<std::size_t> runs_;
   std::vector<std::size_t> nextWide_;
+  std::string levels_;                 // of its characters, when any is right to left
+  std::vector<std::size_t> charIndex_;  // the number of the character at each offset
   std::size_t lastFrom_ = 0, lastTo_ = 0;  // the stretch last shaped alone (none when lastTo_ is 0)
   float last_ = 0;                         // and its width
 };

@@ -200,6 +200,10 @@ TEST_F(ShapedBreaks, EveryStretchMeasuresAsShapedAlone) {
       "नमस्ते " + kStri + " ok " + kKsha,  // conjuncts
       "あい 한국어 (a)	ورقة 12",  // kana, Hangul, a tab, Arabic
       "שלום AV 3.5 עולם",         // Hebrew with Latin and a number
+      // Arabic that joins, with a Latin word and brackets inside, and a
+      // Persian letter; Hebrew with points.
+      "Paper: مقدمة في (2nd ed.) الخوارزميات",
+      "مقدمة Wave پژوهش 12 שָׁלוֹם!",
   };
   for (const FaceSlot slot : {FaceSlot::Title, FaceSlot::Body}) {
     for (const std::string& para : paragraphs) {
