@@ -181,7 +181,7 @@ void Face::note(std::uint32_t glyph, std::u32string chars, bool sure) {
 // to left are set in drawing order, cluster by cluster, as readers expect:
 // they put such runs back into reading order themselves.
 void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t end, bool rtl,
-                    PdfRun& run) {
+                    PdfRun& run, ShapedLine* glyphs) {
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), start,
                      static_cast<int>(end - start));
@@ -197,6 +197,15 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
   std::set<std::uint32_t> starts;
   for (unsigned i = 0; i < count; ++i) starts.insert(info[i].cluster);
+  if (glyphs) {
+    float pen = run.width;
+    for (unsigned k = 0; k < count; ++k) {
+      glyphs->penX.push_back(pen);
+      const bool breakable = !(hb_glyph_info_get_glyph_flags(&info[k]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+      glyphs->glyphs.push_back({info[k].codepoint, 0, 0, info[k].cluster, 0, breakable, k == 0});
+      pen += static_cast<float>(pos[k].x_advance);
+    }
+  }
 
   // The piece a glyph goes into: a new one for a new face, rise or span; the
   // glyphs of one cluster with a span of its own share that span.
@@ -269,8 +278,9 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
   hb_buffer_destroy(buffer);
 }
 
-PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view levels) {
+PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view levels, ShapedLine* glyphs) {
   PdfRun run;
+  if (glyphs) *glyphs = ShapedLine{};
   if (text.empty() || !file.font) return run;
   const std::function<bool(char32_t)> has = [&](char32_t cp) {
     return !fallbacks || FT_Get_Char_Index(file.ft, cp) != 0;
@@ -286,8 +296,9 @@ PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view l
       levels);
   for (const TextRun& r : runs) {
     Face* face = r.face ? fallbacks->face(r.face - 1) : this;
-    face->shapeRun(text, r.start, r.end, r.rtl, run);
+    face->shapeRun(text, r.start, r.end, r.rtl, run, glyphs);
   }
+  if (glyphs) glyphs->penX.push_back(run.width);
   // Glyph strings side by side in one piece merge: "<0001><0002>" is "<00010002>".
   for (PdfPiece& p : run.pieces) {
     std::string merged;

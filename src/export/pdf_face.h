@@ -19,6 +19,7 @@
 #include "text/direction.h"
 #include "text/fallback.h"
 #include "text/font_file.h"
+#include "text/text_engine.h"
 
 namespace velku {
 
@@ -92,8 +93,11 @@ class Face {
   // ToUnicode map, also when the caller only measures.
   // Lines wrapped from a paragraph are ordered by its direction (base) and
   // levels (ParagraphLine::levels).
+  // glyphs, when given, receives the glyphs as the canvas engine gives
+  // them (cluster, safe to cut, first of a run) with their pens, in
+  // thousandths of an em.
   PdfRun shape(std::string_view text, BaseDirection base = BaseDirection::Auto,
-               std::string_view levels = {});
+               std::string_view levels = {}, ShapedLine* glyphs = nullptr);
   // The width of shape(text), in thousandths of an em. The plate and the
   // outline pages wrap the same paragraphs, so the stretches one measures
   // the other measures again: each text is shaped once (shaping it again
@@ -156,7 +160,7 @@ class Face {
 
  private:
   void shapeRun(std::string_view text, std::uint32_t start, std::uint32_t end, bool rtl,
-                PdfRun& run);
+                PdfRun& run, ShapedLine* glyphs);
   void note(std::uint32_t glyph, std::u32string chars, bool sure);
   std::string descriptor() const;
   std::set<std::uint32_t> guessed_;  // unicode entries a one-to-one use may correct

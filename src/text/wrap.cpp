@@ -1,9 +1,9 @@
-// Greedy wrapping by words over any measure, and the measure of the canvas
-// faces.
+// Greedy wrapping by words over any measure, and the measure by the pens of
+// a paragraph shaped whole.
 //   [breaks]   Words (where words end), Cuts (where a word too long is cut)
 //   [wrap]     Paragraph: fittingHead, startLine, lay; wrapLines, wrapStrings
 //   [words]    wordBoundaries
-//   [shaped]   ShapedMeasure
+//   [shaped]   PenMeasure
 #include "text/wrap.h"
 
 #include <algorithm>
@@ -330,7 +330,7 @@ bool isLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 }  // namespace
 
-void ShapedMeasure::paragraph(std::string_view para) {
+void PenMeasure::paragraph(std::string_view para) {
   para_ = para;
   open_ = false;
   lastTo_ = 0;
@@ -358,7 +358,7 @@ bool realScript(hb_script_t s) {
 
 // Shapes para[from, ...) once for the stretches that start at or after
 // from and end within the window, halving a window too wide for exact pens.
-void ShapedMeasure::openWindow(std::size_t from, std::size_t to) {
+void PenMeasure::openWindow(std::size_t from, std::size_t to) {
   std::size_t size = std::max(to - from, kWindow);
   pen_.clear();
   runs_.clear();
@@ -369,7 +369,8 @@ void ShapedMeasure::openWindow(std::size_t from, std::size_t to) {
     const std::string_view window = para_.substr(from, end - from);
     const bool ascii =
         std::none_of(window.begin(), window.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    const ShapedLine& piece = engine_.shapeOnce(slot_, window);
+    if (!windowed(window)) return;
+    const ShapedLine& piece = shapeWhole(window);
     if (ascii && !piece.oneRun) return;
     if (lineWidth(piece) < kExact) return ascii ? keepPens(piece) : keepRunPens(piece);
     if (size / 2 < to - from) return;
@@ -377,7 +378,7 @@ void ShapedMeasure::openWindow(std::size_t from, std::size_t to) {
   }
 }
 
-void ShapedMeasure::keepPens(const ShapedLine& piece) {
+void PenMeasure::keepPens(const ShapedLine& piece) {
   const std::size_t n = end_ - start_;
   pen_.assign(n + 1, std::numeric_limits<float>::quiet_NaN());
   pen_[0] = 0;
@@ -397,7 +398,7 @@ void ShapedMeasure::keepPens(const ShapedLine& piece) {
 // between two characters that do not join, as well as where HarfBuzz
 // allows one inside a run. With anything right to left in the window, the
 // levels of its characters are kept, which a stretch alone must have too.
-void ShapedMeasure::keepRunPens(const ShapedLine& piece) {
+void PenMeasure::keepRunPens(const ShapedLine& piece) {
   const std::size_t n = end_ - start_;
   const std::string_view window = para_.substr(start_, n);
   std::vector<float> advance(n + 1, 0);  // of the glyphs of the cluster at each offset
@@ -442,7 +443,7 @@ void ShapedMeasure::keepRunPens(const ShapedLine& piece) {
 
 // Whether the window's stretch [a, b), laid out alone, gives its characters
 // the levels they have in the window.
-bool ShapedMeasure::sameLevels(std::size_t a, std::size_t b) const {
+bool PenMeasure::sameLevels(std::size_t a, std::size_t b) const {
   if (levels_.empty()) return true;
   const std::string own = ownLevels(para_.substr(start_ + a, b - a));
   return std::string_view(levels_).substr(charIndex_[a], charIndex_[b] - charIndex_[a]) == own;
@@ -450,7 +451,7 @@ bool ShapedMeasure::sameLevels(std::size_t a, std::size_t b) const {
 
 // The script HarfBuzz takes for para_[from, to) of the window: that of its
 // first character of a script of its own; common when there is none.
-hb_script_t ShapedMeasure::firstScript(std::size_t from, std::size_t to) const {
+hb_script_t PenMeasure::firstScript(std::size_t from, std::size_t to) const {
   const std::size_t at = nextLetter_[from];
   if (at >= to) return HB_SCRIPT_COMMON;
   std::size_t k = start_ + at;
@@ -461,7 +462,7 @@ hb_script_t ShapedMeasure::firstScript(std::size_t from, std::size_t to) const {
 // runs cut at a and b. Each piece of a run takes the script of its first
 // letter, which must be the run's; a stretch with nothing from U+0590 on
 // is one run however many the window has (see splitRuns).
-bool ShapedMeasure::sameRuns(std::size_t a, std::size_t b) const {
+bool PenMeasure::sameRuns(std::size_t a, std::size_t b) const {
   if (a == b) return true;
   const std::size_t n = end_ - start_;
   const auto runAt = [&](std::size_t at) {
@@ -476,7 +477,7 @@ bool ShapedMeasure::sameRuns(std::size_t a, std::size_t b) const {
   return keepsScript(first) && keepsScript(last);
 }
 
-float ShapedMeasure::width(std::size_t from, std::size_t to) {
+float PenMeasure::width(std::size_t from, std::size_t to) {
   if (!open_ || from < start_ || to > end_) openWindow(from, to);
   if (!pen_.empty() && from >= start_ && to <= end_) {
     const std::size_t a = from - start_, b = to - start_, n = end_ - start_;
@@ -488,7 +489,7 @@ float ShapedMeasure::width(std::size_t from, std::size_t to) {
   // wide for any line, and again as it starts the next.
   if (from != lastFrom_ || to != lastTo_) {
     lastFrom_ = from, lastTo_ = to;
-    last_ = lineWidth(engine_.shapeOnce(slot_, para_.substr(from, to - from)));
+    last_ = widthAlone(para_.substr(from, to - from));
   }
   return last_;
 }

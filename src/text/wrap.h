@@ -63,17 +63,25 @@ std::vector<std::string> wrapStrings(std::string_view text, float maxW, LineMeas
 // word stops. Just {0} for empty text.
 std::vector<std::size_t> wordBoundaries(std::string_view text);
 
-// Widths from the canvas text engine. A paragraph is shaped in windows, each
-// once; a stretch inside a window whose two ends fall where HarfBuzz says a
-// cut changes neither side takes the difference of the pens there, which
-// is the very number shaping it alone gives. Anything else (more than one
-// run, a cut inside a kerned pair, a stretch without the letters that set
-// the paragraph's script) is shaped alone.
-class ShapedMeasure : public LineMeasure {
+// Widths from a paragraph shaped in windows, each once; a stretch inside a
+// window whose two ends fall where HarfBuzz says a cut changes neither
+// side (or where two runs meet) takes the difference of the pens there,
+// which is the very number shaping it alone gives. Anything else (a cut
+// inside a kerned pair, a stretch that alone would be cut into other runs
+// or set in other scripts or directions) is shaped alone. What shapes is
+// the derived class's.
+class PenMeasure : public LineMeasure {
  public:
-  ShapedMeasure(TextEngine& engine, FaceSlot slot) : engine_(engine), slot_(slot) {}
   void paragraph(std::string_view para) override;
   float width(std::size_t from, std::size_t to) override;
+
+ protected:
+  // text shaped as a line of its own, with its glyphs; valid until the next call.
+  virtual const ShapedLine& shapeWhole(std::string_view text) = 0;
+  // The width of text shaped as a line of its own.
+  virtual float widthAlone(std::string_view text) = 0;
+  // Whether a window of this text is worth shaping whole.
+  virtual bool windowed(std::string_view) { return true; }
 
  private:
   void openWindow(std::size_t from, std::size_t to);
@@ -83,8 +91,6 @@ class ShapedMeasure : public LineMeasure {
   bool sameRuns(std::size_t a, std::size_t b) const;
   bool sameLevels(std::size_t a, std::size_t b) const;
 
-  TextEngine& engine_;
-  FaceSlot slot_;
   std::string_view para_;
   bool open_ = false;                    // a window of this paragraph is shaped
   std::size_t start_ = 0, end_ = 0;      // the window: para_[start_, end_)
@@ -99,6 +105,20 @@ class ShapedMeasure : public LineMeasure {
   std::vector<std::size_t> charIndex_;  // the number of the character at each offset
   std::size_t lastFrom_ = 0, lastTo_ = 0;  // the stretch last shaped alone (none when lastTo_ is 0)
   float last_ = 0;                         // and its width
+};
+
+// Widths from the canvas text engine.
+class ShapedMeasure : public PenMeasure {
+ public:
+  ShapedMeasure(TextEngine& engine, FaceSlot slot) : engine_(engine), slot_(slot) {}
+
+ protected:
+  const ShapedLine& shapeWhole(std::string_view text) override { return engine_.shapeOnce(slot_, text); }
+  float widthAlone(std::string_view text) override { return lineWidth(engine_.shapeOnce(slot_, text)); }
+
+ private:
+  TextEngine& engine_;
+  FaceSlot slot_;
 };
 
 }  // namespace velku
