@@ -378,15 +378,19 @@ std::string Face::reservePictures(Writer& writer) {
 }
 
 void Face::writePictures(Writer& writer) const {
+  // Pixels take the best level's search many times as long as fonts do, for
+  // hardly a smaller stream: zlib's default level serves them.
+  constexpr int kPictureLevel = 6;
   for (const auto& [glyph, p] : pictures_) {
     if (p.imageObj == 0) continue;
     const std::string size = "/Type /XObject /Subtype /Image /Width " + std::to_string(p.columns) +
                              " /Height " + std::to_string(p.rows) + " /BitsPerComponent 8 ";
-    writer.beginStream(p.maskObj, size + "/ColorSpace /DeviceGray /Filter /FlateDecode", flate(p.alpha));
+    writer.beginStream(p.maskObj, size + "/ColorSpace /DeviceGray /Filter /FlateDecode",
+                       flate(p.alpha, kPictureLevel));
     writer.beginStream(p.imageObj,
                        size + "/ColorSpace /DeviceRGB /SMask " + std::to_string(p.maskObj) +
                            " 0 R /Filter /FlateDecode",
-                       flate(p.rgb));
+                       flate(p.rgb, kPictureLevel));
   }
 }
 
