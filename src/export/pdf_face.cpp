@@ -318,10 +318,29 @@ PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view l
   return run;
 }
 
+namespace {
+
+// Stretches a line can hold and paragraphs of a card are kept, up to a
+// number that bounds the memory for any map; then the whole store goes,
+// never part of it.
+constexpr std::size_t kLongest = 256, kMost = std::size_t(1) << 16;
+constexpr std::size_t kLongestShaped = 1024, kMostShaped = 4096;
+
+}  // namespace
+
+const ShapedLine& Face::glyphs(std::string_view text) {
+  if (text.size() > kLongestShaped) {
+    (void)shape(text, BaseDirection::Auto, {}, &longGlyphs_);
+    return longGlyphs_;
+  }
+  if (auto it = glyphs_.find(text); it != glyphs_.end()) return it->second;
+  if (glyphs_.size() >= kMostShaped) glyphs_.clear();
+  ShapedLine line;
+  (void)shape(text, BaseDirection::Auto, {}, &line);
+  return glyphs_.emplace(std::string(text), std::move(line)).first->second;
+}
+
 float Face::advance(std::string_view text) {
-  // Stretches a line can hold are kept, up to a number that bounds the
-  // memory for any map; then the whole store goes, never part of it.
-  constexpr std::size_t kLongest = 256, kMost = std::size_t(1) << 16;
   if (text.size() > kLongest) return shape(text).width;
   if (auto it = advances_.find(text); it != advances_.end()) return it->second;
   if (advances_.size() >= kMost) advances_.clear();

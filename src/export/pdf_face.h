@@ -103,6 +103,9 @@ class Face {
   // the other measures again: each text is shaped once (shaping it again
   // would only record the same glyphs again).
   float advance(std::string_view text);
+  // The glyphs shape(text) hands over, kept in the same way; valid until
+  // the next call.
+  const ShapedLine& glyphs(std::string_view text);
   // Frees the FreeType and HarfBuzz objects; must run before the library
   // handle given to load is done. Safe to call twice.
   void release();
@@ -172,6 +175,8 @@ class Face {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, float, TextHash, std::equal_to<>> advances_;  // see advance
+  std::unordered_map<std::string, ShapedLine, TextHash, std::equal_to<>> glyphs_;  // see glyphs
+  ShapedLine longGlyphs_;  // those of the last text too long to keep
   mutable std::map<std::uint32_t, PdfPicture> pictures_;
 };
 

@@ -29,10 +29,7 @@ class PrintMeasure : public PenMeasure {
   float width(std::size_t from, std::size_t to) override { return PenMeasure::width(from, to) * size_ / 1000; }
 
  protected:
-  const ShapedLine& shapeWhole(std::string_view text) override {
-    (void)face_.shape(text, BaseDirection::Auto, {}, &glyphs_);
-    return glyphs_;
-  }
+  const ShapedLine& shapeWhole(std::string_view text) override { return face_.glyphs(text); }
   float widthAlone(std::string_view text) override { return face_.advance(text); }
   bool windowed(std::string_view text) override {
     for (std::size_t i = 0; i < text.size();) {
@@ -47,7 +44,6 @@ class PrintMeasure : public PenMeasure {
  private:
   Face& face_;
   float size_;
-  ShapedLine glyphs_;
 };
 
 }  // namespace
