@@ -98,7 +98,9 @@ class Words {
   std::size_t glued(std::size_t space) {
     std::size_t after = space;
     while (after < para_.size() && para_[after] == ' ') ++after;
-    if (after == space || after == para_.size() || nextUnspaced(after) != after) return space;
+    if (after == space || after == para_.size() || static_cast<unsigned char>(para_[after]) < 0x80 ||
+        nextUnspaced(after) != after)
+      return space;
     UBreakIterator* it = lineIterator();
     return it && !ubrk_isBoundary(it, static_cast<std::int32_t>(after)) ? after : space;
   }
@@ -367,12 +369,9 @@ void PenMeasure::openWindow(std::size_t from, std::size_t to) {
     while (end > to && end < para_.size() && (static_cast<unsigned char>(para_[end]) & 0xC0) == 0x80) --end;
     start_ = from, end_ = end, open_ = true;
     const std::string_view window = para_.substr(from, end - from);
-    const bool ascii =
-        std::none_of(window.begin(), window.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (!windowed(window)) return;
     const ShapedLine& piece = shapeWhole(window);
-    if (ascii && !piece.oneRun) return;
-    if (lineWidth(piece) < kExact) return ascii ? keepPens(piece) : keepRunPens(piece);
+    if (lineWidth(piece) < kExact) return piece.oneRun ? keepPens(piece) : keepRunPens(piece);
     if (size / 2 < to - from) return;
     size /= 2;
   }
