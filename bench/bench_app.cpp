@@ -491,6 +491,52 @@ std::string unspacedText() {
 // Thai and Chinese, each word found by the Unicode line-breaking rules.
 void BM_WrapUnspaced(benchmark::State& state) { wrapAtNodeWidth(state, unspacedText()); }
 
+// Ten writing systems by turns, 400 paragraphs of 5 to 60 words each drawn
+// from six of its own, as scripts/gen_outline.py's "scripts" maps have
+// them: Arabic, Hebrew, Thai, Devanagari, Tamil, Chinese, Japanese, Korean,
+// Greek, Cyrillic, the Chinese and Japanese written without spaces, and a
+// colour emoji after every seventh word. Fallback faces, both directions
+// and the line-breaking dictionaries all take part; its time over
+// BM_WrapLatin's in one run is what the mix costs.
+std::string mixedText() {
+  const std::vector<std::vector<std::string>> scripts{
+      {"\u0642\u0631\u0627\u0621\u0629", "\u0648\u0631\u0642\u0629", "\u0646\u062a\u064a\u062c\u0629",
+       "\u0646\u0645\u0648\u0630\u062c", "\u0641\u0635\u0644", "\u0645\u0635\u062f\u0631"},
+      {"\u05e7\u05e8\u05d9\u05d0\u05d4", "\u05de\u05d0\u05de\u05e8", "\u05e9\u05d9\u05d8\u05d4",
+       "\u05de\u05d5\u05d3\u05dc", "\u05e4\u05e8\u05e7", "\u05de\u05e7\u05d5\u05e8"},
+      {"\u0e1a\u0e31\u0e19\u0e17\u0e36\u0e01", "\u0e1a\u0e17\u0e04\u0e27\u0e32\u0e21",
+       "\u0e02\u0e49\u0e2d\u0e21\u0e39\u0e25", "\u0e17\u0e24\u0e29\u0e0e\u0e35", "\u0e2a\u0e48\u0e27\u0e19",
+       "\u0e23\u0e48\u0e32\u0e07"},
+      {"\u092a\u0920\u0928", "\u092a\u0924\u094d\u0930", "\u0935\u093f\u0927\u093f",
+       "\u092a\u094d\u0930\u092e\u093e\u0923", "\u0938\u094d\u0930\u094b\u0924", "\u0935\u093f\u091a\u093e\u0930"},
+      {"\u0b95\u0b9f\u0bcd\u0b9f\u0bc1\u0bb0\u0bc8", "\u0bae\u0bc1\u0bb1\u0bc8", "\u0bae\u0bc1\u0b9f\u0bbf\u0bb5\u0bc1",
+       "\u0baa\u0b9f\u0bae\u0bcd", "\u0ba4\u0bb0\u0bb5\u0bc1", "\u0bae\u0bc2\u0bb2\u0bae\u0bcd"},
+      {"\u9605\u8bfb", "\u8bba\u6587", "\u65b9\u6cd5", "\u7ed3\u679c", "\u6570\u636e", "\u7406\u8bba"},
+      {"\u8aad\u66f8", "\u30e1\u30e2", "\u8ad6\u6587", "\u30c7\u30fc\u30bf", "\u7406\u8ad6", "\u4e0b\u66f8\u304d"},
+      {"\uc77d\uae30", "\ub178\ud2b8", "\ub17c\ubb38", "\ubc29\ubc95", "\uacb0\uacfc", "\uc774\ub860"},
+      {"\u03ac\u03c1\u03b8\u03c1\u03bf", "\u03bc\u03ad\u03b8\u03bf\u03b4\u03bf\u03c2",
+       "\u03bc\u03bf\u03bd\u03c4\u03ad\u03bb\u03bf", "\u03b8\u03b5\u03c9\u03c1\u03af\u03b1",
+       "\u03c0\u03b7\u03b3\u03ae", "\u03b9\u03b4\u03ad\u03b1"},
+      {"\u0441\u0442\u0430\u0442\u044c\u044f", "\u043c\u0435\u0442\u043e\u0434", "\u043c\u043e\u0434\u0435\u043b\u044c",
+       "\u0442\u0435\u043e\u0440\u0438\u044f", "\u0433\u043b\u0430\u0432\u0430", "\u0438\u0434\u0435\u044f"}};
+  const std::vector<std::string> emoji{"\U0001F4DA", "\U0001F52C", "\u2764\uFE0F", "\U0001F1EB\U0001F1EE"};
+  std::mt19937 rng(29);
+  std::string t;
+  for (int p = 0; p < 400; ++p) {
+    if (p) t += '\n';
+    const std::size_t script = static_cast<std::size_t>(p) % scripts.size();
+    const bool spaced = script != 5 && script != 6;
+    for (int w = 5 + static_cast<int>(rng() % 56); w > 0; --w) {
+      t += scripts[script][rng() % scripts[script].size()];
+      if (rng() % 7 == 0) t += emoji[rng() % emoji.size()];
+      if (w > 1 && spaced) t += ' ';
+    }
+  }
+  return t;
+}
+
+void BM_WrapMixed(benchmark::State& state) { wrapAtNodeWidth(state, mixedText()); }
+
 // A key press in the editor holding range(0) characters (100,000 for the
 // target), with no space (range 1 is 0) or with a space every seventh:
 // typing a letter and taking it back by turns, each handled and drawn.
@@ -544,6 +590,7 @@ BENCHMARK(BM_UndoRedo100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_History400Steps100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WrapLatin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrapUnspaced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorKey)->Args({100, 0})->Args({20000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_KeyToFrame10000AtZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

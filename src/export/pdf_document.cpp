@@ -28,7 +28,7 @@ void drawHeader(Pen& pen, PrintJob& job, std::string_view text) {
 }
 
 float textWidth(Face& face, float size, std::string_view text) {
-  return face.shape(text).width * size / 1000;
+  return face.advance(text) * size / 1000;
 }
 
 namespace {

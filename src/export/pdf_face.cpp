@@ -181,7 +181,7 @@ void Face::note(std::uint32_t glyph, std::u32string chars, bool sure) {
 // to left are set in drawing order, cluster by cluster, as readers expect:
 // they put such runs back into reading order themselves.
 void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t end, bool rtl,
-                    PdfRun& run) {
+                    PdfRun& run, ShapedLine* glyphs) {
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), start,
                      static_cast<int>(end - start));
@@ -197,6 +197,15 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
   std::set<std::uint32_t> starts;
   for (unsigned i = 0; i < count; ++i) starts.insert(info[i].cluster);
+  if (glyphs) {
+    float pen = run.width;
+    for (unsigned k = 0; k < count; ++k) {
+      glyphs->penX.push_back(pen);
+      const bool breakable = !(hb_glyph_info_get_glyph_flags(&info[k]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+      glyphs->glyphs.push_back({info[k].codepoint, 0, 0, info[k].cluster, 0, breakable, k == 0});
+      pen += static_cast<float>(pos[k].x_advance);
+    }
+  }
 
   // The piece a glyph goes into: a new one for a new face, rise or span; the
   // glyphs of one cluster with a span of its own share that span.
@@ -269,22 +278,27 @@ void Face::shapeRun(std::string_view text, std::uint32_t start, std::uint32_t en
   hb_buffer_destroy(buffer);
 }
 
-PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view levels) {
+PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view levels, ShapedLine* glyphs) {
   PdfRun run;
+  if (glyphs) *glyphs = ShapedLine{};
   if (text.empty() || !file.font) return run;
-  const auto has = [&](char32_t cp) { return !fallbacks || FT_Get_Char_Index(file.ft, cp) != 0; };
-  const auto loads = [&](int id) { return fallbacks && fallbacks->face(id); };
-  const auto places = [&](std::u32string_view cluster) {
+  const std::function<bool(char32_t)> has = [&](char32_t cp) {
+    return !fallbacks || FT_Get_Char_Index(file.ft, cp) != 0;
+  };
+  const std::function<bool(int)> loads = [&](int id) { return fallbacks && fallbacks->face(id); };
+  const std::function<bool(std::u32string_view)> places = [&](std::u32string_view cluster) {
     auto [it, fresh] = placed_.try_emplace(std::u32string(cluster), true);
     if (fresh) it->second = placesMarks(file.font, cluster);
     return it->second;
   };
   std::vector<TextRun> runs = splitRuns(
-      text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, loads, places); }, base, levels);
+      text, [&](std::u32string_view cluster) { return clusterFaces_.face(cluster, has, loads, places); }, base,
+      levels);
   for (const TextRun& r : runs) {
     Face* face = r.face ? fallbacks->face(r.face - 1) : this;
-    face->shapeRun(text, r.start, r.end, r.rtl, run);
+    face->shapeRun(text, r.start, r.end, r.rtl, run, glyphs);
   }
+  if (glyphs) glyphs->penX.push_back(run.width);
   // Glyph strings side by side in one piece merge: "<0001><0002>" is "<00010002>".
   for (PdfPiece& p : run.pieces) {
     std::string merged;
@@ -302,6 +316,37 @@ PdfRun Face::shape(std::string_view text, BaseDirection base, std::string_view l
       run.pieces[0].rise == 0 && run.pieces[0].pictures.empty())
     run.tj = run.pieces[0].tj;
   return run;
+}
+
+namespace {
+
+// Stretches a line can hold and paragraphs of a card are kept, up to a
+// number that bounds the memory for any map; then the whole store goes,
+// never part of it.
+constexpr std::size_t kLongest = 256, kMost = std::size_t(1) << 16;
+constexpr std::size_t kLongestShaped = 1024, kMostShaped = 4096;
+
+}  // namespace
+
+const ShapedLine& Face::glyphs(std::string_view text) {
+  if (text.size() > kLongestShaped) {
+    (void)shape(text, BaseDirection::Auto, {}, &longGlyphs_);
+    return longGlyphs_;
+  }
+  if (auto it = glyphs_.find(text); it != glyphs_.end()) return it->second;
+  if (glyphs_.size() >= kMostShaped) glyphs_.clear();
+  ShapedLine line;
+  (void)shape(text, BaseDirection::Auto, {}, &line);
+  return glyphs_.emplace(std::string(text), std::move(line)).first->second;
+}
+
+float Face::advance(std::string_view text) {
+  if (text.size() > kLongest) return shape(text).width;
+  if (auto it = advances_.find(text); it != advances_.end()) return it->second;
+  if (advances_.size() >= kMost) advances_.clear();
+  const float width = shape(text).width;
+  advances_.emplace(std::string(text), width);
+  return width;
 }
 
 // [pictures] ---------------------------------------------------------------
@@ -352,15 +397,19 @@ std::string Face::reservePictures(Writer& writer) {
 }
 
 void Face::writePictures(Writer& writer) const {
+  // Pixels take the best level's search many times as long as fonts do, for
+  // hardly a smaller stream: zlib's default level serves them.
+  constexpr int kPictureLevel = 6;
   for (const auto& [glyph, p] : pictures_) {
     if (p.imageObj == 0) continue;
     const std::string size = "/Type /XObject /Subtype /Image /Width " + std::to_string(p.columns) +
                              " /Height " + std::to_string(p.rows) + " /BitsPerComponent 8 ";
-    writer.beginStream(p.maskObj, size + "/ColorSpace /DeviceGray /Filter /FlateDecode", flate(p.alpha));
+    writer.beginStream(p.maskObj, size + "/ColorSpace /DeviceGray /Filter /FlateDecode",
+                       flate(p.alpha, kPictureLevel));
     writer.beginStream(p.imageObj,
                        size + "/ColorSpace /DeviceRGB /SMask " + std::to_string(p.maskObj) +
                            " 0 R /Filter /FlateDecode",
-                       flate(p.rgb));
+                       flate(p.rgb, kPictureLevel));
   }
 }
 

@@ -11,12 +11,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "export/pdf_writer.h"
-#include "text/font_file.h"
 #include "text/direction.h"
+#include "text/fallback.h"
+#include "text/font_file.h"
+#include "text/text_engine.h"
 
 namespace velku {
 
@@ -90,8 +93,19 @@ class Face {
   // ToUnicode map, also when the caller only measures.
   // Lines wrapped from a paragraph are ordered by its direction (base) and
   // levels (ParagraphLine::levels).
+  // glyphs, when given, receives the glyphs as the canvas engine gives
+  // them (cluster, safe to cut, first of a run) with their pens, in
+  // thousandths of an em.
   PdfRun shape(std::string_view text, BaseDirection base = BaseDirection::Auto,
-               std::string_view levels = {});
+               std::string_view levels = {}, ShapedLine* glyphs = nullptr);
+  // The width of shape(text), in thousandths of an em. The plate and the
+  // outline pages wrap the same paragraphs, so the stretches one measures
+  // the other measures again: each text is shaped once (shaping it again
+  // would only record the same glyphs again).
+  float advance(std::string_view text);
+  // The glyphs shape(text) hands over, kept in the same way; valid until
+  // the next call.
+  const ShapedLine& glyphs(std::string_view text);
   // Frees the FreeType and HarfBuzz objects; must run before the library
   // handle given to open is done. Safe to call twice.
   void close();
@@ -149,12 +163,20 @@ class Face {
 
  private:
   void shapeRun(std::string_view text, std::uint32_t start, std::uint32_t end, bool rtl,
-                PdfRun& run);
+                PdfRun& run, ShapedLine* glyphs);
   void note(std::uint32_t glyph, std::u32string chars, bool sure);
   std::string descriptor() const;
   std::set<std::uint32_t> guessed_;  // unicode entries a one-to-one use may correct
   bool pictureFace_ = false;
   std::map<std::u32string, bool> placed_;  // clusters with marks: see placesMarks
+  ClusterFaces clusterFaces_;               // the face of each cluster met, while fallbacks stays
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, float, TextHash, std::equal_to<>> advances_;  // see advance
+  std::unordered_map<std::string, ShapedLine, TextHash, std::equal_to<>> glyphs_;  // see glyphs
+  ShapedLine longGlyphs_;  // those of the last text too long to keep
   mutable std::map<std::uint32_t, PdfPicture> pictures_;
 };
 

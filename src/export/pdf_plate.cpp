@@ -10,6 +10,7 @@
 
 #include "export/pdf_print.h"
 #include "map/layout.h"
+#include "text/runs.h"
 #include "text/wrap.h"
 
 namespace velku {
@@ -18,19 +19,31 @@ namespace velku {
 
 namespace {
 
-// Widths of the stretches of a paragraph, each set alone in a face at a size.
-class PrintMeasure : public LineMeasure {
+// Widths of the stretches of a paragraph in a face at a size, as each is
+// set alone. Text beyond Latin is shaped a paragraph at a time (see
+// PenMeasure); Latin text, stretch by stretch, records just the glyphs it
+// always has in the embedded subsets.
+class PrintMeasure : public PenMeasure {
  public:
   PrintMeasure(Face& face, float size) : face_(face), size_(size) {}
-  void paragraph(std::string_view para) override { para_ = para; }
-  float width(std::size_t from, std::size_t to) override {
-    return textWidth(face_, size_, para_.substr(from, to - from));
+  float width(std::size_t from, std::size_t to) override { return PenMeasure::width(from, to) * size_ / 1000; }
+
+ protected:
+  const ShapedLine& shapeWhole(std::string_view text) override { return face_.glyphs(text); }
+  float widthAlone(std::string_view text) override { return face_.advance(text); }
+  bool windowed(std::string_view text) override {
+    for (std::size_t i = 0; i < text.size();) {
+      if (static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+      else if (nextChar(text, i) >= 0x370)  // past Latin and its combining marks
+        return true;
+    }
+    return false;
   }
 
  private:
   Face& face_;
   float size_;
-  std::string_view para_;
 };
 
 }  // namespace

@@ -54,11 +54,11 @@ std::string Writer::finish(int root, int info) {
   return out;
 }
 
-std::string flate(std::string_view data) {
+std::string flate(std::string_view data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+                static_cast<uLong>(data.size()), level) != Z_OK)
     return "";
   out.resize(size);
   return out;

@@ -30,9 +30,9 @@ class Writer {
   void markOffset(int index);
 };
 
-// data compressed with zlib's deflate at its best level, as a /FlateDecode
-// stream holds it; "" when zlib fails.
-std::string flate(std::string_view data);
+// data compressed with zlib's deflate at level (0 to 9: its best by
+// default), as a /FlateDecode stream holds it; "" when zlib fails.
+std::string flate(std::string_view data, int level = 9);
 
 // The shortest PDF number with at most two decimals: 12.5, 100, 0.12, -0.
 std::string fmt(double value);

@@ -1,14 +1,12 @@
-// ICU's break iterators over UTF-8 through UText, so every boundary comes
-// back as a byte offset into the text as it is, without a UTF-16 copy.
+// ICU's break iterators over UTF-8 (see break_iterator.h).
 #include "text/caret_stops.h"
 
 #include <fribidi.h>
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "text/break_iterator.h"
 #include "text/runs.h"
 
 namespace velku {
@@ -20,18 +18,13 @@ namespace {
 std::vector<std::size_t> boundaries(UBreakIteratorType type, std::string_view text,
                                     std::vector<std::int32_t>* status = nullptr) {
   std::vector<std::size_t> out{0};
-  UErrorCode err = U_ZERO_ERROR;
-  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &err);
-  UBreakIterator* it = ubrk_open(type, "", nullptr, 0, &err);
-  if (U_SUCCESS(err)) ubrk_setUText(it, ut, &err);
-  if (U_SUCCESS(err)) {
+  const BreakIterator iterator(type, text);
+  if (UBreakIterator* it = iterator.get()) {
     for (std::int32_t p = ubrk_next(it); p != UBRK_DONE; p = ubrk_next(it)) {
       out.push_back(static_cast<std::size_t>(p));
       if (status) status->push_back(ubrk_getRuleStatus(it));
     }
   }
-  ubrk_close(it);
-  utext_close(ut);
   if (out.back() != text.size()) {
     out.push_back(text.size());
     if (status) status->push_back(UBRK_WORD_NONE);
@@ -43,7 +36,7 @@ std::vector<std::size_t> boundaries(UBreakIteratorType type, std::string_view te
 
 std::vector<std::size_t> caretStops(std::string_view text) {
   std::vector<std::size_t> stops{0};
-  for (std::size_t end : graphemeEnds(text)) stops.push_back(end);
+  for (std::size_t at = 0; at < text.size();) stops.push_back(at = clusterEnd(text, at, text.size()));
   return stops;
 }
 
@@ -57,8 +50,7 @@ std::pair<std::size_t, std::size_t> wordAround(std::string_view text, std::size_
   const auto after = std::upper_bound(b.begin(), b.end(), at);
   const std::size_t i = static_cast<std::size_t>(after - b.begin()) - 1;
   if (i + 1 < b.size() && status[i] != UBRK_WORD_NONE) return {b[i], b[i + 1]};
-  const std::vector<std::size_t> ends = graphemeEnds(text.substr(at));
-  return {at, at + ends.front()};
+  return {at, clusterEnd(text, at, text.size())};
 }
 
 bool rightToLeft(std::string_view paragraph) {

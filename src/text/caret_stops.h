@@ -10,8 +10,9 @@
 
 namespace velku {
 
-// Byte offsets where the caret may stand: 0, then the end of every grapheme
-// cluster. A caret never lands inside a cluster.
+// Byte offsets where the caret may stand: 0, then the end of every cluster
+// as clusterEnd finds them, the places a wrapped line may be cut. A caret
+// never lands inside a cluster, nor inside a conjunct.
 std::vector<std::size_t> caretStops(std::string_view text);
 
 // 0, every place a line may break (the opportunities the wrapper breaks at:

@@ -194,4 +194,23 @@ int clusterFace(std::u32string_view cluster, const std::function<bool(char32_t)>
   return loads(id) ? id + 1 : 0;
 }
 
+int ClusterFaces::face(std::u32string_view cluster, const std::function<bool(char32_t)>& has,
+                       const std::function<bool(int)>& usable,
+                       const std::function<bool(std::u32string_view)>& places) {
+  if (cluster.size() == 1) {
+    auto [it, fresh] = single_.try_emplace(cluster[0], 0);
+    if (fresh) it->second = clusterFace(cluster, has, usable, places);
+    return it->second;
+  }
+  if (auto it = longer_.find(cluster); it != longer_.end()) return it->second;
+  const int face = clusterFace(cluster, has, usable, places);
+  longer_.emplace(std::u32string(cluster), face);
+  return face;
+}
+
+void ClusterFaces::clear() {
+  single_.clear();
+  longer_.clear();
+}
+
 }  // namespace velku

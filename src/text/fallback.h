@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <hb.h>
 
@@ -47,6 +48,25 @@ bool defaultIgnorable(char32_t c);
 int clusterFace(std::u32string_view cluster, const std::function<bool(char32_t)>& has,
                 const std::function<bool(int)>& usable = nullptr,
                 const std::function<bool(std::u32string_view)>& places = nullptr);
+
+// clusterFace's answers for one configured face, kept: the same cluster
+// always goes to the same face, and text is shaped again and again as it
+// is wrapped and drawn. The functions given must answer alike every time.
+class ClusterFaces {
+ public:
+  int face(std::u32string_view cluster, const std::function<bool(char32_t)>& has,
+           const std::function<bool(int)>& usable = nullptr,
+           const std::function<bool(std::u32string_view)>& places = nullptr);
+  void clear();
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>{}(s); }
+  };
+  std::unordered_map<char32_t, int> single_;  // clusters of one character
+  std::unordered_map<std::u32string, int, Hash, std::equal_to<>> longer_;
+};
 
 // Whether font draws a cluster of a letter and combining marks in place:
 // as one glyph (a precomposed form), or with every mark moved by the font's

@@ -1,7 +1,5 @@
 #include "text/paragraph_lines.h"
 
-#include <fribidi.h>
-
 #include <algorithm>
 
 #include "text/caret_stops.h"
@@ -28,22 +26,6 @@ std::string lineLevels(std::string_view text, std::size_t start, std::size_t end
   return std::string(line);
 }
 
-// Any character written right to left, an Arabic digit, or a mark or
-// embedding that asks for the other direction: without one, every level of
-// a left-to-right paragraph is 0.
-bool mayBeRightToLeft(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(nextChar(text, i)));
-    if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type))
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<ParagraphLine> wrapParagraphs(std::string_view text, float maxW, LineMeasure& measure,
@@ -64,7 +46,7 @@ std::vector<ParagraphLine> paragraphLines(std::string_view text, const std::vect
       const std::size_t end = std::min(text.find('\n', l.start), text.size());
       const std::string_view paragraph = text.substr(l.start, end - l.start);
       direction = rightToLeft(paragraph) ? BaseDirection::RightToLeft : BaseDirection::LeftToRight;
-      levels = mayBeRightToLeft(paragraph) ? paragraphLevels(paragraph, direction) : std::string();
+      levels = anyRightToLeft(paragraph) ? paragraphLevels(paragraph, direction) : std::string();
       at = l.start, first = 0;
     }
     ParagraphLine line{std::string(text.substr(l.start, l.end - l.start)), direction, {}};

@@ -2,6 +2,7 @@
 
 #include <fribidi.h>
 #include <hb.h>
+#include <unicode/uchar.h>
 #include <unigbrk.h>
 
 #include <algorithm>
@@ -38,6 +39,64 @@ char32_t nextChar(std::string_view text, std::size_t& i) {
   return cp;
 }
 
+std::size_t charStart(std::string_view text, std::size_t at) {
+  std::size_t i = at - 1;
+  while (i > 0 && at - i < 4 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+char32_t charBefore(std::string_view text, std::size_t at) {
+  std::size_t i = charStart(text, at);
+  return nextChar(text, i);
+}
+
+namespace {
+
+// Whether a cluster boundary at byte at of text falls inside a syllable
+// that must stay whole: after a virama (or a virama and a joiner) that
+// joins the next consonant to its own, as in स्त्री or க்ஷ, and before a
+// Thai or Lao vowel that follows its consonant (ะ, า, ำ) or after one
+// written before it (เ, แ, โ, ใ, ไ). Libunistring's grapheme clusters end there (the Unicode rules before
+// version 15.1, which keeps conjuncts whole).
+bool insideSyllable(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80 && static_cast<unsigned char>(text[at - 1]) < 0x80) return false;
+  std::size_t i = at;
+  const char32_t next = nextChar(text, i);
+  if (next == 0xE30 || next == 0xE32 || next == 0xE33 || next == 0xE45 || next == 0xEB0 || next == 0xEB2 ||
+      next == 0xEB3)
+    return true;
+  char32_t prev = charBefore(text, at);
+  if ((prev >= 0xE40 && prev <= 0xE44) || (prev >= 0xEC0 && prev <= 0xEC4)) return true;
+  if (prev == 0x200C || prev == 0x200D) {
+    const std::size_t joiner = charStart(text, at);
+    if (joiner == 0) return false;
+    prev = charBefore(text, joiner);
+  }
+  return u_getCombiningClass(static_cast<UChar32>(prev)) == 9 &&
+         u_charType(static_cast<UChar32>(next)) == U_OTHER_LETTER;
+}
+
+}  // namespace
+
+std::size_t clusterEnd(std::string_view text, std::size_t from, std::size_t to) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto regional = [&](std::size_t at) {
+    std::size_t i = at;
+    const char32_t c = nextChar(text, i);
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+  };
+  std::size_t at = from;
+  do {
+    const std::size_t start = at;
+    at = static_cast<std::size_t>(u8_grapheme_next(s + at, s + to) - s);
+    // Asked from one cluster on, libunistring cannot count the regional
+    // indicators before it and parts a flag's two; a cluster starts here,
+    // so a second one belongs to the first.
+    if (at < to && at - start == 4 && regional(start) && regional(at)) at += 4;
+  } while (at < to && insideSyllable(text, at));
+  return at;
+}
+
 std::vector<std::size_t> graphemeEnds(std::string_view text) {
   std::vector<std::size_t> ends;
   if (text.empty()) return ends;
@@ -54,6 +113,16 @@ namespace {
 // Characters below the Hebrew block are never written right to left and
 // need no bidirectional analysis.
 constexpr char32_t kFirstRtlBlock = 0x590;
+
+}  // namespace
+
+bool mayBeRightToLeft(char32_t c) {
+  if (c < kFirstRtlBlock) return false;
+  const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+  return FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type);
+}
+
+namespace {
 
 // Characters that belong to the one before them: marks, variation
 // selectors and the zero-width joiner.
@@ -109,6 +178,24 @@ void trailingSpaceToParagraph(const std::vector<FriBidiCharType>& types, std::ve
   }
 }
 
+// Levels of a line's characters by the bidirectional algorithm: those the
+// paragraph gave, or the line's own in the direction given or taken from
+// its first strong character. Then the line's trailing spaces take the
+// paragraph's level.
+void lineLevels(const std::vector<char32_t>& cps, BaseDirection base, std::string_view givenLevels,
+                std::vector<FriBidiLevel>& levels) {
+  const auto n = static_cast<FriBidiStrIndex>(cps.size());
+  std::vector<FriBidiChar> chars(cps.begin(), cps.end());
+  std::vector<FriBidiCharType> types(cps.size());
+  fribidi_get_bidi_types(chars.data(), n, types.data());
+  FriBidiLevel paragraph = base == BaseDirection::RightToLeft ? 1 : 0;
+  if (givenLevels.size() == cps.size())
+    std::copy(givenLevels.begin(), givenLevels.end(), levels.begin());
+  else
+    paragraph = resolveLevels(chars, types, base, levels);
+  trailingSpaceToParagraph(types, levels, paragraph);
+}
+
 }  // namespace
 
 std::vector<TextRun> splitRuns(std::string_view line, const std::function<int(char32_t)>& faceOf,
@@ -124,31 +211,23 @@ std::vector<TextRun> splitRuns(std::string_view line,
   if (line.empty()) return runs;
   std::vector<char32_t> cps;
   std::vector<std::uint32_t> at;  // byte offset of each character
-  bool simple = base != BaseDirection::RightToLeft &&
-                std::all_of(givenLevels.begin(), givenLevels.end(), [](char l) { return l == 0; });
+  // Left to right throughout: a paragraph not written right to left, with
+  // no character that could turn any of it.
+  bool leftToRight = base != BaseDirection::RightToLeft &&
+                     std::all_of(givenLevels.begin(), givenLevels.end(), [](char l) { return l == 0; });
+  bool simple = leftToRight;
   for (std::size_t i = 0; i < line.size();) {
     at.push_back(static_cast<std::uint32_t>(i));
     const char32_t cp = nextChar(line, i);
     cps.push_back(cp);
     if (simple && (cp >= kFirstRtlBlock || joinsBefore(cp) || clusterFace({&cp, 1}) != 0))
       simple = false;
+    if (leftToRight && mayBeRightToLeft(cp)) leftToRight = false;
   }
   if (simple) return {TextRun{0, static_cast<std::uint32_t>(line.size()), 0, false}};
-  const auto n = static_cast<FriBidiStrIndex>(cps.size());
 
-  // Levels by the bidirectional algorithm: those the paragraph gave, or
-  // the line's own in the direction given or taken from its first strong
-  // character. Then the line's trailing spaces take the paragraph's level.
-  std::vector<FriBidiChar> chars(cps.begin(), cps.end());
-  std::vector<FriBidiCharType> types(cps.size());
   std::vector<FriBidiLevel> levels(cps.size(), 0);
-  fribidi_get_bidi_types(chars.data(), n, types.data());
-  FriBidiLevel paragraph = base == BaseDirection::RightToLeft ? 1 : 0;
-  if (givenLevels.size() == cps.size())
-    std::copy(givenLevels.begin(), givenLevels.end(), levels.begin());
-  else
-    paragraph = resolveLevels(chars, types, base, levels);
-  trailingSpaceToParagraph(types, levels, paragraph);
+  if (!leftToRight) lineLevels(cps, base, givenLevels, levels);
 
   // Faces by grapheme cluster: a cluster is drawn in one face, so marks and
   // selectors stay with what they belong to.
@@ -191,6 +270,28 @@ std::vector<TextRun> splitRuns(std::string_view line,
   }
   reorder(runs, runLevels);
   return runs;
+}
+
+bool anyRightToLeft(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80)
+      ++i;
+    else if (mayBeRightToLeft(nextChar(text, i)))
+      return true;
+  }
+  return false;
+}
+
+std::string ownLevels(std::string_view line, BaseDirection base) {
+  std::vector<char32_t> cps;
+  bool leftToRight = base != BaseDirection::RightToLeft;
+  for (std::size_t i = 0; i < line.size();) {
+    cps.push_back(nextChar(line, i));
+    if (leftToRight && mayBeRightToLeft(cps.back())) leftToRight = false;
+  }
+  std::vector<FriBidiLevel> levels(cps.size(), 0);
+  if (!leftToRight) lineLevels(cps, base, {}, levels);
+  return std::string(levels.begin(), levels.end());
 }
 
 std::vector<std::size_t> visualOrder(std::vector<int> levels) {

@@ -49,9 +49,35 @@ std::vector<std::size_t> visualOrder(std::vector<int> levels);
 // the whole paragraph: one byte per character as nextChar reads them.
 std::string paragraphLevels(std::string_view paragraph, BaseDirection direction);
 
+// Whether c can give a character of a left-to-right paragraph a level
+// other than 0: a character written right to left, an Arabic digit, or a
+// mark or embedding that asks for the other direction. A paragraph with
+// none is laid out left to right throughout.
+bool mayBeRightToLeft(char32_t c);
+
+// The end of the cluster that starts at byte from of text, within
+// text[.., to): a grapheme cluster, lengthened past any end that falls
+// inside a syllable that must stay whole (a conjunct such as स्त्री or க்ஷ,
+// a Thai or Lao consonant and its vowel ะ, า, ำ or เ, แ, โ, ใ, ไ). A caret
+// stops, and a word too long for a line is cut, only at such ends.
+std::size_t clusterEnd(std::string_view text, std::size_t from, std::size_t to);
+
+// Whether text has a character for which mayBeRightToLeft holds.
+bool anyRightToLeft(std::string_view text);
+
+// The levels splitRuns gives the characters of a line laid out alone in
+// base (with no levels given), its trailing spaces included: one byte per
+// character as nextChar reads them.
+std::string ownLevels(std::string_view line, BaseDirection base = BaseDirection::Auto);
+
 // Byte offsets after each grapheme cluster of text (what a reader sees as
 // one character), in order; the last is text.size(). Empty for empty text.
 std::vector<std::size_t> graphemeEnds(std::string_view text);
+
+// The start of the character that ends at byte at > 0 of text.
+std::size_t charStart(std::string_view text, std::size_t at);
+// The character that ends at byte at > 0 of text (U+FFFD on a broken sequence).
+char32_t charBefore(std::string_view text, std::size_t at);
 
 // One character of UTF-8 at text[i]: the code point, and i moved past it.
 // A byte that starts no valid sequence reads as U+FFFD and is passed alone.

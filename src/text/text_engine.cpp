@@ -53,6 +53,7 @@ struct FaceData {
   std::unordered_map<int, std::unique_ptr<FaceData>> fallbacks;
   std::bitset<128> ascii;  // the ASCII characters the face has
   std::unordered_map<std::u32string, bool> placed;  // clusters with marks: see placesMarks
+  ClusterFaces clusterFaces;  // the face of each cluster met
   std::string source;      // file, pixels per em and weight it was loaded with; empty when none
 };
 
@@ -101,6 +102,7 @@ void emptyFace(FaceData& f) {
   for (auto& cache : f.lines) cache.clear();
   f.fallbacks.clear();
   f.placed.clear();
+  f.clusterFaces.clear();
   f.bitmapScale = 1;
   f.source.clear();
 }
@@ -226,7 +228,8 @@ void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
       line.penX.push_back(pen);
       line.glyphs.push_back({info[i].codepoint, pos[i].x_offset / 64.f, pos[i].y_offset / 64.f,
                              info[i].cluster, uint16_t(number),
-                             !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK)});
+                             !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK),
+                             i == 0});
       bool isTab = hadTab && info[i].cluster < original.size() && original[info[i].cluster] == '\t';
       pen += pos[i].x_advance / 64.f * (isTab ? 4 : 1);
     }
@@ -234,15 +237,14 @@ void shapeRuns(hb_buffer_t* buf, FT_Library lib, FaceData& main,
   if (plain) {
     shapeRun({0, uint32_t(text.size()), 0, false});
   } else {
-    const auto has = [&](char32_t cp) { return FT_Get_Char_Index(main.file.ft, cp) != 0; };
-    const auto places = [&](std::u32string_view cluster) {
+    const std::function<bool(char32_t)> has = [&](char32_t cp) { return FT_Get_Char_Index(main.file.ft, cp) != 0; };
+    const std::function<bool(std::u32string_view)> places = [&](std::u32string_view cluster) {
       auto [it, fresh] = main.placed.try_emplace(std::u32string(cluster), true);
       if (fresh) it->second = placesMarks(main.file.font, cluster);
       return it->second;
     };
-    for (const TextRun& run :
-         splitRuns(text, [&](std::u32string_view cluster) { return clusterFace(cluster, has, nullptr, places); }, base, levels))
-      shapeRun(run);
+    const auto faceOf = [&](std::u32string_view cluster) { return main.clusterFaces.face(cluster, has, nullptr, places); };
+    for (const TextRun& run : splitRuns(text, faceOf, base, levels)) shapeRun(run);
   }
   line.penX.push_back(pen);
 }

@@ -37,6 +37,9 @@ struct ShapedGlyph {
   // The text may be cut where this glyph's cluster begins, and the two sides
   // shaped apart give the same glyphs and positions (HarfBuzz's safe-to-break).
   bool breakable = true;
+  // The first glyph of a run shaped apart (see splitRuns): of its first
+  // character when the run is laid out left to right.
+  bool runStart = false;
 };
 
 struct ShapedLine {

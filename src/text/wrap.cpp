@@ -1,9 +1,9 @@
-// Greedy wrapping by words over any measure, and the measure of the canvas
-// faces.
+// Greedy wrapping by words over any measure, and the measure by the pens of
+// a paragraph shaped whole.
 //   [breaks]   Words (where words end), Cuts (where a word too long is cut)
 //   [wrap]     Paragraph: fittingHead, startLine, lay; wrapLines, wrapStrings
 //   [words]    wordBoundaries
-//   [shaped]   ShapedMeasure
+//   [shaped]   PenMeasure
 #include "text/wrap.h"
 
 #include <algorithm>
@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include <unicode/uchar.h>
+#include <hb.h>
 #include <unicode/ubrk.h>
-#include <unicode/utext.h>
-#include <unigbrk.h>
 
+#include "text/break_iterator.h"
 #include "text/runs.h"
 
 namespace velku {
@@ -24,19 +26,6 @@ namespace velku {
 // [breaks] -----------------------------------------------------------------
 
 namespace {
-
-// The start of the character that ends at byte at > 0 of text.
-std::size_t charStart(std::string_view text, std::size_t at) {
-  std::size_t i = at - 1;
-  while (i > 0 && at - i < 4 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
-
-// The character that ends at byte at > 0 of text (U+FFFD on a broken sequence).
-char32_t charBefore(std::string_view text, std::size_t at) {
-  std::size_t i = charStart(text, at);
-  return nextChar(text, i);
-}
 
 char32_t charAt(std::string_view text, std::size_t at) { return nextChar(text, at); }
 
@@ -64,37 +53,63 @@ bool unspaced(char32_t c) {
 }
 
 // Where the words of a paragraph end. A word ends at a space, which the
-// break takes, or, inside a stretch without one, where the Unicode
-// line-breaking rules (ICU's line iterator, with its dictionaries) allow a
-// break next to an unspaced character: between Thai words, between
+// break takes, unless an unspaced character that may not start a line
+// follows it ("中文 ，"), or, inside a stretch without one, where the
+// Unicode line-breaking rules (ICU's line iterator, with its dictionaries)
+// allow a break next to an unspaced character: between Thai words, between
 // ideographs, never before "，" or a Thai vowel sign; such a break takes
 // nothing. Text with no unspaced character breaks at spaces only, as it
 // always has: "a-b" and "x )" stay whole, and ICU is never asked.
 class Words {
  public:
   explicit Words(std::string_view para) : para_(para) {}
-  Words(const Words&) = delete;
-  Words& operator=(const Words&) = delete;
-  ~Words() {
-    if (it_) ubrk_close(it_);
-    if (text_) utext_close(text_);
-  }
 
   // The end of the word that starts at w0.
   std::size_t end(std::size_t w0) {
-    const std::size_t space = nextSpace(w0);
-    if (nextUnspaced(w0) >= space || !open()) return space;
-    for (auto p = ubrk_following(it_, static_cast<std::int32_t>(w0));
-         p != UBRK_DONE && static_cast<std::size_t>(p) < space; p = ubrk_next(it_)) {
-      const auto at = static_cast<std::size_t>(p);
-      if (unspaced(charBefore(para_, at)) || unspaced(charAt(para_, at))) return at;
+    for (std::size_t from = w0;;) {
+      const std::size_t space = nextSpace(from);
+      if (nextUnspaced(from) < space)
+        if (const std::size_t at = unspacedBreak(from, space); at < space) return at;
+      const std::size_t after = glued(space);
+      if (after == space) return space;
+      from = after;
     }
-    return space;
   }
   // Where the word after the one ending at w1 < para.size() starts.
   std::size_t next(std::size_t w1) const { return para_[w1] == ' ' ? w1 + 1 : w1; }
 
  private:
+  // The first break in para[from, to) next to an unspaced character; to
+  // when there is none.
+  std::size_t unspacedBreak(std::size_t from, std::size_t to) {
+    UBreakIterator* it = lineIterator();
+    if (!it) return to;
+    for (auto p = ubrk_following(it, static_cast<std::int32_t>(from));
+         p != UBRK_DONE && static_cast<std::size_t>(p) < to; p = ubrk_next(it)) {
+      const auto at = static_cast<std::size_t>(p);
+      if (unspaced(charBefore(para_, at)) || unspaced(charAt(para_, at))) return at;
+    }
+    return to;
+  }
+  // Where the word goes on past the spaces at space (the paragraph's end
+  // or a space): after them, when what follows is unspaced and may not
+  // start a line, such as "，" or "。" (the Unicode rules never break before
+  // closing punctuation, spaces or not); else at space, where it ends.
+  std::size_t glued(std::size_t space) {
+    std::size_t after = space;
+    while (after < para_.size() && para_[after] == ' ') ++after;
+    if (after == space || after == para_.size() || static_cast<unsigned char>(para_[after]) < 0x80 ||
+        nextUnspaced(after) != after)
+      return space;
+    UBreakIterator* it = lineIterator();
+    return it && !ubrk_isBoundary(it, static_cast<std::int32_t>(after)) ? after : space;
+  }
+  // The line iterator over the whole paragraph, so every break sees its
+  // context; null when ICU cannot give one.
+  UBreakIterator* lineIterator() {
+    if (!lines_) lines_.emplace(UBRK_LINE, para_);
+    return lines_->get();
+  }
   // Words start at growing offsets, so each of these is found once per
   // paragraph however many words ask.
   std::size_t nextSpace(std::size_t at) {
@@ -121,49 +136,12 @@ class Words {
     }
     return unspaced_ = para_.size();
   }
-  // The line iterator over the whole paragraph, so every break sees its
-  // context; false when ICU cannot give one (offsets are 32 bits there).
-  bool open() {
-    if (it_ || failed_) return it_ != nullptr;
-    UErrorCode err = U_ZERO_ERROR;
-    failed_ = para_.size() > INT32_MAX;
-    if (!failed_) text_ = utext_openUTF8(nullptr, para_.data(), static_cast<std::int64_t>(para_.size()), &err);
-    if (!failed_ && U_SUCCESS(err)) it_ = ubrk_open(UBRK_LINE, "", nullptr, 0, &err);
-    if (it_ && U_SUCCESS(err)) ubrk_setUText(it_, text_, &err);
-    failed_ = failed_ || U_FAILURE(err);
-    return !failed_;
-  }
-
   std::string_view para_;
   std::size_t space_ = 0;     // the first space at or after the last offset asked
   std::size_t unspaced_ = 0;  // the first unspaced character at or after it
   bool spaceKnown_ = false, unspacedKnown_ = false;
-  UText* text_ = nullptr;
-  UBreakIterator* it_ = nullptr;
-  bool failed_ = false;
+  std::optional<BreakIterator> lines_;  // see lineIterator
 };
-
-// Whether a cluster boundary at byte at of text falls inside a syllable
-// that must stay whole: after a virama (or a virama and a joiner) that
-// joins the next consonant to its own, as in स्त्री or க்ஷ, and before a
-// Thai or Lao vowel that follows its consonant (ะ, า, ำ) or after one
-// written before it (เ, แ, โ, ใ, ไ). Libunistring's clusters end there.
-bool insideSyllable(std::string_view text, std::size_t at) {
-  if (static_cast<unsigned char>(text[at]) < 0x80 && static_cast<unsigned char>(text[at - 1]) < 0x80) return false;
-  const char32_t next = charAt(text, at);
-  if (next == 0xE30 || next == 0xE32 || next == 0xE33 || next == 0xE45 || next == 0xEB0 || next == 0xEB2 ||
-      next == 0xEB3)
-    return true;
-  char32_t prev = charBefore(text, at);
-  if ((prev >= 0xE40 && prev <= 0xE44) || (prev >= 0xEC0 && prev <= 0xEC4)) return true;
-  if (prev == 0x200C || prev == 0x200D) {
-    const std::size_t joiner = charStart(text, at);
-    if (joiner == 0) return false;
-    prev = charBefore(text, joiner);
-  }
-  return u_getCombiningClass(static_cast<UChar32>(prev)) == 9 &&
-         u_charType(static_cast<UChar32>(next)) == U_OTHER_LETTER;
-}
 
 }  // namespace
 
@@ -184,12 +162,7 @@ class Cuts {
   Cuts(std::string_view para, std::size_t from, std::size_t to) : para_(para), pos_(from), to_(to) {}
   // Whether there is a k-th cut (from 0).
   bool reach(std::size_t k) {
-    const auto* s = reinterpret_cast<const uint8_t*>(para_.data());
-    while (ends_.size() <= k && pos_ < to_) {
-      do pos_ = static_cast<std::size_t>(u8_grapheme_next(s + pos_, s + to_) - s);
-      while (pos_ < to_ && insideSyllable(para_, pos_));
-      ends_.push_back(pos_);
-    }
+    while (ends_.size() <= k && pos_ < to_) ends_.push_back(pos_ = clusterEnd(para_, pos_, to_));
     return ends_.size() > k;
   }
   std::size_t at(std::size_t k) const { return ends_[k]; }
@@ -335,17 +308,9 @@ std::vector<std::string> wrapStrings(std::string_view text, float maxW, LineMeas
 std::vector<std::size_t> wordBoundaries(std::string_view text) {
   std::vector<std::size_t> stops{0};
   if (text.empty()) return stops;
-  UErrorCode status = U_ZERO_ERROR;
-  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  UBreakIterator* it = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
-  if (U_SUCCESS(status)) ubrk_setUText(it, ut, &status);
-  if (U_SUCCESS(status)) {
-    // Over UTF-8 text the iterator's positions are byte offsets.
-    for (int32_t at = ubrk_next(it); at != UBRK_DONE; at = ubrk_next(it))
-      stops.push_back(static_cast<std::size_t>(at));
-  }
-  if (it) ubrk_close(it);
-  utext_close(ut);
+  const BreakIterator words(UBRK_WORD, text);
+  if (UBreakIterator* it = words.get())
+    for (int32_t at = ubrk_next(it); at != UBRK_DONE; at = ubrk_next(it)) stops.push_back(static_cast<std::size_t>(at));
   if (stops.back() != text.size()) stops.push_back(text.size());
   return stops;
 }
@@ -367,31 +332,52 @@ bool isLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 }  // namespace
 
-void ShapedMeasure::paragraph(std::string_view para) {
+void PenMeasure::paragraph(std::string_view para) {
   para_ = para;
   open_ = false;
+  lastTo_ = 0;
   pen_.clear();
   nextLetter_.clear();
+  runs_.clear();
 }
+
+namespace {
+
+// Whether a character never joins its neighbours (Arabic, Syriac,
+// Mongolian and the like join, and HarfBuzz shapes each run by the
+// characters around it): where two such meet, runs may part.
+bool nonJoining(char32_t c) {
+  return c < 0x600 || u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE) == U_JT_NON_JOINING;
+}
+
+hb_script_t scriptOf(char32_t c) { return hb_unicode_script(hb_unicode_funcs_get_default(), c); }
+
+bool realScript(hb_script_t s) {
+  return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+}
+
+}  // namespace
 
 // Shapes para[from, ...) once for the stretches that start at or after
 // from and end within the window, halving a window too wide for exact pens.
-void ShapedMeasure::openWindow(std::size_t from, std::size_t to) {
+void PenMeasure::openWindow(std::size_t from, std::size_t to) {
   std::size_t size = std::max(to - from, kWindow);
   pen_.clear();
+  runs_.clear();
   while (true) {
     std::size_t end = std::min(para_.size(), from + size);
     while (end > to && end < para_.size() && (static_cast<unsigned char>(para_[end]) & 0xC0) == 0x80) --end;
     start_ = from, end_ = end, open_ = true;
-    const ShapedLine& piece = engine_.shapeOnce(slot_, para_.substr(from, end - from));
-    if (!piece.oneRun) return;
-    if (lineWidth(piece) < kExact) return keepPens(piece);
+    const std::string_view window = para_.substr(from, end - from);
+    if (!windowed(window)) return;
+    const ShapedLine& piece = shapeWhole(window);
+    if (lineWidth(piece) < kExact) return piece.oneRun ? keepPens(piece) : keepRunPens(piece);
     if (size / 2 < to - from) return;
     size /= 2;
   }
 }
 
-void ShapedMeasure::keepPens(const ShapedLine& piece) {
+void PenMeasure::keepPens(const ShapedLine& piece) {
   const std::size_t n = end_ - start_;
   pen_.assign(n + 1, std::numeric_limits<float>::quiet_NaN());
   pen_[0] = 0;
@@ -406,14 +392,105 @@ void ShapedMeasure::keepPens(const ShapedLine& piece) {
   for (std::size_t i = n; i-- > 0;) nextLetter_[i] = isLetter(para_[start_ + i]) ? i : nextLetter_[i + 1];
 }
 
-float ShapedMeasure::width(std::size_t from, std::size_t to) {
+// The pens of a window of several runs, in the order of the text whatever
+// the order the glyphs are drawn in: a cut may fall where a run starts,
+// between two characters that do not join, as well as where HarfBuzz
+// allows one inside a run. With anything right to left in the window, the
+// levels of its characters are kept, which a stretch alone must have too.
+void PenMeasure::keepRunPens(const ShapedLine& piece) {
+  const std::size_t n = end_ - start_;
+  const std::string_view window = para_.substr(start_, n);
+  std::vector<float> advance(n + 1, 0);  // of the glyphs of the cluster at each offset
+  std::vector<char> cut(n + 1, 0);       // 1: a cluster starts there, 2: safe to cut there
+  std::size_t runFirst = n;              // the first offset of the run so far
+  for (std::size_t i = 0; i < piece.glyphs.size(); ++i) {
+    const ShapedGlyph& g = piece.glyphs[i];
+    advance[g.cluster] += piece.penX[i + 1] - piece.penX[i];
+    cut[g.cluster] = g.breakable && cut[g.cluster] != 1 ? 2 : 1;
+    // A right-to-left run is drawn from its last cluster on.
+    if (g.runStart && i > 0) runs_.push_back(std::exchange(runFirst, n));
+    runFirst = std::min<std::size_t>(runFirst, g.cluster);
+  }
+  if (!piece.glyphs.empty()) runs_.push_back(runFirst);
+  std::sort(runs_.begin(), runs_.end());
+  for (std::size_t k = 1; k < runs_.size(); ++k)
+    if (nonJoining(charBefore(window, runs_[k])) && nonJoining(charAt(window, runs_[k]))) cut[runs_[k]] = 2;
+  pen_.assign(n + 1, std::numeric_limits<float>::quiet_NaN());
+  float pen = 0;
+  for (std::size_t o = 0; o <= n; pen += advance[o], ++o)
+    if (o == 0 || o == n || cut[o] == 2) pen_[o] = pen;
+  levels_ = anyRightToLeft(window) ? ownLevels(window) : std::string();
+  nextLetter_.assign(n + 1, n);  // here: the next character of a script of its own
+  nextWide_.assign(n + 1, n);    // and the next from U+0590 on
+  charIndex_.assign(n + 1, 0);
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < n;) {
+    charIndex_[i] = chars++;
+    (void)nextChar(window, i);
+  }
+  charIndex_[n] = chars;
+  for (std::size_t i = n; i > 0;) {
+    const std::size_t at = charStart(window, i);
+    const char32_t c = charAt(window, at);
+    for (std::size_t j = at; j < i; ++j) {
+      nextLetter_[j] = realScript(scriptOf(c)) ? at : nextLetter_[i];
+      nextWide_[j] = c >= 0x590 ? at : nextWide_[i];
+    }
+    i = at;
+  }
+}
+
+// Whether the window's stretch [a, b), laid out alone, gives its characters
+// the levels they have in the window.
+bool PenMeasure::sameLevels(std::size_t a, std::size_t b) const {
+  if (levels_.empty()) return true;
+  const std::string own = ownLevels(para_.substr(start_ + a, b - a));
+  return std::string_view(levels_).substr(charIndex_[a], charIndex_[b] - charIndex_[a]) == own;
+}
+
+// The script HarfBuzz takes for para_[from, to) of the window: that of its
+// first character of a script of its own; common when there is none.
+hb_script_t PenMeasure::firstScript(std::size_t from, std::size_t to) const {
+  const std::size_t at = nextLetter_[from];
+  if (at >= to) return HB_SCRIPT_COMMON;
+  std::size_t k = start_ + at;
+  return scriptOf(nextChar(para_, k));
+}
+
+// Whether the window's stretch [a, b), shaped alone, gives the window's
+// runs cut at a and b. Each piece of a run takes the script of its first
+// letter, which must be the run's; a stretch with nothing from U+0590 on
+// is one run however many the window has (see splitRuns).
+bool PenMeasure::sameRuns(std::size_t a, std::size_t b) const {
+  if (a == b) return true;
+  const std::size_t n = end_ - start_;
+  const auto runAt = [&](std::size_t at) {
+    return static_cast<std::size_t>(std::upper_bound(runs_.begin(), runs_.end(), at) - runs_.begin()) - 1;
+  };
+  const auto keepsScript = [&](std::size_t k) {
+    const std::size_t rs = runs_[k], re = k + 1 < runs_.size() ? runs_[k + 1] : n;
+    return firstScript(rs, re) == firstScript(std::max(a, rs), std::min(b, re));
+  };
+  const std::size_t first = runAt(a), last = runAt(b - 1);
+  if (first != last && nextWide_[a] >= b) return false;
+  return keepsScript(first) && keepsScript(last);
+}
+
+float PenMeasure::width(std::size_t from, std::size_t to) {
   if (!open_ || from < start_ || to > end_) openWindow(from, to);
   if (!pen_.empty() && from >= start_ && to <= end_) {
     const std::size_t a = from - start_, b = to - start_, n = end_ - start_;
-    if (!std::isnan(pen_[a]) && !std::isnan(pen_[b]) && (nextLetter_[0] == n || nextLetter_[a] < b))
+    if (!std::isnan(pen_[a]) && !std::isnan(pen_[b]) &&
+        (runs_.empty() ? nextLetter_[0] == n || nextLetter_[a] < b : sameRuns(a, b) && sameLevels(a, b)))
       return pen_[b] - pen_[a];
   }
-  return lineWidth(engine_.shapeOnce(slot_, para_.substr(from, to - from)));
+  // The wrapper asks for a word that does not fit twice: whether it is too
+  // wide for any line, and again as it starts the next.
+  if (from != lastFrom_ || to != lastTo_) {
+    lastFrom_ = from, lastTo_ = to;
+    last_ = widthAlone(para_.substr(from, to - from));
+  }
+  return last_;
 }
 
 }  // namespace velku

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <hb.h>
+
 #include "text/text_engine.h"
 
 namespace velku {
@@ -61,29 +63,62 @@ std::vector<std::string> wrapStrings(std::string_view text, float maxW, LineMeas
 // word stops. Just {0} for empty text.
 std::vector<std::size_t> wordBoundaries(std::string_view text);
 
-// Widths from the canvas text engine. A paragraph is shaped in windows, each
-// once; a stretch inside a window whose two ends fall where HarfBuzz says a
-// cut changes neither side takes the difference of the pens there, which
-// is the very number shaping it alone gives. Anything else (more than one
-// run, a cut inside a kerned pair, a stretch without the letters that set
-// the paragraph's script) is shaped alone.
-class ShapedMeasure : public LineMeasure {
+// Widths from a paragraph shaped in windows, each once; a stretch inside a
+// window whose two ends fall where HarfBuzz says a cut changes neither
+// side (or where two runs meet) takes the difference of the pens there,
+// which is the very number shaping it alone gives. Anything else (a cut
+// inside a kerned pair, a stretch that alone would be cut into other runs
+// or set in other scripts or directions) is shaped alone. What shapes is
+// the derived class's.
+class PenMeasure : public LineMeasure {
  public:
-  ShapedMeasure(TextEngine& engine, FaceSlot slot) : engine_(engine), slot_(slot) {}
   void paragraph(std::string_view para) override;
   float width(std::size_t from, std::size_t to) override;
+
+ protected:
+  // text shaped as a line of its own, with its glyphs; valid until the next call.
+  virtual const ShapedLine& shapeWhole(std::string_view text) = 0;
+  // The width of text shaped as a line of its own.
+  virtual float widthAlone(std::string_view text) = 0;
+  // Whether a window of this text is worth shaping whole.
+  virtual bool windowed(std::string_view) { return true; }
 
  private:
   void openWindow(std::size_t from, std::size_t to);
   void keepPens(const ShapedLine& piece);
+  void keepRunPens(const ShapedLine& piece);
+  hb_script_t firstScript(std::size_t from, std::size_t to) const;
+  bool sameRuns(std::size_t a, std::size_t b) const;
+  bool sameLevels(std::size_t a, std::size_t b) const;
 
-  TextEngine& engine_;
-  FaceSlot slot_;
   std::string_view para_;
   bool open_ = false;                    // a window of this paragraph is shaped
   std::size_t start_ = 0, end_ = 0;      // the window: para_[start_, end_)
   std::vector<float> pen_;               // at each offset of the window a cut may fall on; NaN elsewhere
   std::vector<std::size_t> nextLetter_;  // offset of the first ASCII letter at or after each offset
+  // A window of several runs: where each starts, in order; the offset of
+  // the first character at or after each offset of a script of its own (in
+  // nextLetter_), and of the first from U+0590 on.
+  std::vector<std::size_t> runs_;
+  std::vector<std::size_t> nextWide_;
+  std::string levels_;                 // of its characters, when any is right to left
+  std::vector<std::size_t> charIndex_;  // the number of the character at each offset
+  std::size_t lastFrom_ = 0, lastTo_ = 0;  // the stretch last shaped alone (none when lastTo_ is 0)
+  float last_ = 0;                         // and its width
+};
+
+// Widths from the canvas text engine.
+class ShapedMeasure : public PenMeasure {
+ public:
+  ShapedMeasure(TextEngine& engine, FaceSlot slot) : engine_(engine), slot_(slot) {}
+
+ protected:
+  const ShapedLine& shapeWhole(std::string_view text) override { return engine_.shapeOnce(slot_, text); }
+  float widthAlone(std::string_view text) override { return lineWidth(engine_.shapeOnce(slot_, text)); }
+
+ private:
+  TextEngine& engine_;
+  FaceSlot slot_;
 };
 
 }  // namespace velku

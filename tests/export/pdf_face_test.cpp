@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "export/pdf_print.h"
 #include "helpers.h"
+#include "text/paragraph_lines.h"
 
 namespace velku {
 namespace {
@@ -158,6 +160,40 @@ TEST_F(FaceTest, CombiningMarksPairWithTheirGlyphs) {
   std::u32string all;
   for (const auto& [glyph, chars] : face.unicode) all += chars;
   EXPECT_EQ(all.size(), 2u);
+}
+
+// Printed text is wrapped from paragraphs shaped whole where it goes beyond
+// Latin; the lines must be those that shaping every stretch alone gives,
+// at every width, with the fallback faces taking part.
+TEST_F(FaceTest, WrapsAsShapingEveryStretchAlone) {
+  load(test::serifFont);
+  PdfFallbacks fallbacks(library);
+  face.fallbacks = &fallbacks;
+  class Alone : public LineMeasure {
+   public:
+    Alone(Face& f, float size) : face_(f), size_(size) {}
+    void paragraph(std::string_view para) override { para_ = para; }
+    float width(std::size_t from, std::size_t to) override {
+      return face_.shape(para_.substr(from, to - from)).width * size_ / 1000;
+    }
+
+   private:
+    Face& face_;
+    float size_;
+    std::string_view para_;
+  };
+  const std::string texts[] = {
+      "مقدمة في Wave (2nd ed.) الخوارزميات 12",
+      "ฉันกินข้าว AVAT 中文，中文。📚 x",
+      "नमस्ते स्त्री αβγ да שלום 3.5",
+  };
+  for (const std::string& text : texts) {
+    for (float width = 12; width <= 160; width += 7) {
+      Alone alone(face, 10);
+      const std::vector<ParagraphLine> expected = velku::wrapParagraphs(text, width, alone);
+      EXPECT_EQ(wrapParagraphs(face, 10, text, width), expected) << text << " at " << width;
+    }
+  }
 }
 
 TEST(Utf8, DecodesLeniently) {

@@ -32,6 +32,14 @@ const StopCase kStops[] = {
     {"ACombiningAccentIsOneCluster", "e\xCC\x81z", {0, 3, 4}, {0, 4}},
     {"AFlagIsOneCluster", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xAE", {0, 8}, {0, 8}},
     {"IdeographsBreakBetween", "\xE6\x97\xA5\xE6\x9C\xAC", {0, 3, 6}, {0, 3, 6}},
+    // Conjuncts stay whole, as a wrapped line never cuts them: ksha (with
+    // and without a joiner), stri, and Tamil ksha; between two, a stop.
+    {"ConjunctIsOneCluster", "\u0915\u094d\u0937", {0, 9}, {0, 9}},
+    {"ConjunctWithJoinerIsOneCluster", "\u0915\u094d\u200d\u0937", {0, 12}, {0, 12}},
+    {"ThreeConsonantConjunctIsOneCluster", "\u0938\u094d\u0924\u094d\u0930\u0940", {0, 18}, {0, 18}},
+    {"StopBetweenConjuncts", "\u0915\u094d\u0937\u0938\u094d\u0924\u094d\u0930\u0940", {0, 9, 27}, {0, 27}},
+    {"TamilConjunctIsOneCluster", "\u0b95\u0bcd\u0bb7", {0, 9}, {0, 9}},
+    {"ViramaBeforeASpaceEndsTheCluster", "\u0915\u094d \u0937", {0, 6, 7, 10}, {0, 7, 10}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Text, CaretStops, ::testing::ValuesIn(kStops),

@@ -117,9 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
                  L{"\u4e2d", "\u6587\uff0c", "\u4e2d", "\u6587\u3002"}},
         WrapCase{"StopNeverStartsALine", "\u4e2d\u6587\u4e2d" + kChinese, 4, true,
                  L{"\u4e2d\u6587\u4e2d\u4e2d", "\u6587\uff0c\u4e2d", "\u6587\u3002"}},
+        WrapCase{"SpaceBeforeCommaIsNoBreak", "\u4e2d\u6587 \uff0c\u4e0b\u4e00", 3, true,
+                 L{"\u4e2d", "\u6587 \uff0c", "\u4e0b\u4e00"}},
+        WrapCase{"SpacesBeforeStopAreNoBreak", "\u4e2d\u6587  \u3002", 2, false, L{"\u4e2d", "\u6587  \u3002"}},
+        WrapCase{"SpaceBeforeOpeningBracketBreaks", "\u4e2d\u6587 \u300c\u4e0b\u300d", 3, true,
+                 L{"\u4e2d\u6587", "\u300c\u4e0b\u300d"}},
         WrapCase{"KanaFillsTheLine", "ab \u3042\u3044\u3046", 4, true, L{"ab \u3042", "\u3044\u3046"}},
         WrapCase{"ConjunctNeverCut", kStri, 1, true, L{kStri}},
         WrapCase{"ConjunctsCutBetween", kStri + kStri, 4, true, L{kStri, kStri}},
+        WrapCase{"FlagNeverCut", "\U0001F1EB\U0001F1EE\U0001F1EB\U0001F1EE", 1, true,
+                 L{"\U0001F1EB\U0001F1EE", "\U0001F1EB\U0001F1EE"}},
         WrapCase{"TamilConjunctNeverCut", kKsha + kKsha, 1, true, L{kKsha, kKsha}},
         WrapCase{"ConjunctWithJoinerNeverCut", "\u0915\u094d\u200d\u0937", 1, true, L{"\u0915\u094d\u200d\u0937"}},
         WrapCase{"LongUrlCut", "see https://example.com/a/long/path", 10, true,
@@ -131,11 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Thai and Chinese break between their words at every width a word fits:
 // no line starts with a mark, a vowel sign written after its consonant, or
-// closing punctuation, and between lines lies nothing.
+// closing punctuation, even after a space, and between lines lies nothing
+// but the space a break takes.
 TEST(BreakAt, NeverStartsALineWithWhatEndsOne) {
   const std::vector<std::string> starts{"\u0e30", "\u0e32", "\u0e33", "\u0e31", "\u0e34", "\u0e35",
                                         "\u0e48", "\u0e49", "\uff0c", "\u3002"};
-  for (const std::string& text : {kThaiEat + kThaiHello + kThaiEat, kChinese + kChinese + kChinese}) {
+  const std::string spaced = "\u4e2d\u6587 \uff0c\u4e2d\u6587 \u3002\u4e2d \uff0c\u6587";
+  for (const std::string& text : {kThaiEat + kThaiHello + kThaiEat, kChinese + kChinese + kChinese, spaced}) {
     for (float w = 3; w <= 12; ++w) {
       ClusterMeasure m;
       const std::vector<TextLine> lines = wrapLines(text, w, m);
@@ -143,7 +152,9 @@ TEST(BreakAt, NeverStartsALineWithWhatEndsOne) {
         const std::string_view line = std::string_view(text).substr(lines[i].start, lines[i].end - lines[i].start);
         for (const std::string& s : starts) EXPECT_FALSE(line.starts_with(s)) << line << " at width " << w;
         if (i) {
-          EXPECT_EQ(lines[i - 1].end, lines[i].start);
+          const std::string_view taken =
+              std::string_view(text).substr(lines[i - 1].end, lines[i].start - lines[i - 1].end);
+          EXPECT_TRUE(taken.empty() || taken == " ") << line << " at width " << w;
         }
       }
     }
@@ -170,6 +181,44 @@ TEST_F(ShapedBreaks, ThaiTitleBreaksBetweenWords) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i - 1].end, lines[i].start);
     EXPECT_TRUE(std::binary_search(words.begin(), words.end(), lines[i].start)) << lines[i].start;
+  }
+}
+
+// The canvas measure takes most widths from a paragraph shaped once; each
+// must be the very number shaping the stretch alone gives, for every
+// stretch between two clusters, in both slots, whatever mix of scripts,
+// faces and directions the paragraph has.
+TEST_F(ShapedBreaks, EveryStretchMeasuresAsShapedAlone) {
+  std::string err;
+  ASSERT_TRUE(text.loadFace(FaceSlot::Title, test::kSerif, 19, 400, err)) << err;
+  ASSERT_TRUE(text.loadFace(FaceSlot::Body, test::kMono, 13, 400, err)) << err;
+  text.setFeatures("calt,liga,kern");
+  const std::string paragraphs[] = {
+      "AVAT Wave, To. fi fl " + kThaiHello + " 12",                      // Latin kerning, then Thai
+      "(" + kChinese + "AV) x📚❤️ y",                   // ideographs, emoji
+      "abc αβγ да AV Το",              // Greek and Cyrillic in the slot's face
+      "नमस्ते " + kStri + " ok " + kKsha,  // conjuncts
+      "あい 한국어 (a)	ورقة 12",  // kana, Hangul, a tab, Arabic
+      "שלום AV 3.5 עולם",         // Hebrew with Latin and a number
+      // Arabic that joins, with a Latin word and brackets inside, and a
+      // Persian letter; Hebrew with points.
+      "Paper: مقدمة في (2nd ed.) الخوارزميات",
+      "مقدمة Wave پژوهش 12 שָׁלוֹם!",
+  };
+  for (const FaceSlot slot : {FaceSlot::Title, FaceSlot::Body}) {
+    for (const std::string& para : paragraphs) {
+      std::vector<std::size_t> cuts = graphemeEnds(para);
+      cuts.insert(cuts.begin(), 0);
+      ShapedMeasure m(text, slot);
+      m.paragraph(para);
+      for (std::size_t i = 0; i < cuts.size(); ++i) {
+        for (std::size_t j = i + 1; j < cuts.size(); ++j) {
+          const std::string_view stretch = std::string_view(para).substr(cuts[i], cuts[j] - cuts[i]);
+          const float measured = m.width(cuts[i], cuts[j]);
+          EXPECT_EQ(measured, lineWidth(text.shapeOnce(slot, stretch))) << stretch;
+        }
+      }
+    }
   }
 }
 
