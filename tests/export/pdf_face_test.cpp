@@ -166,7 +166,7 @@ TEST_F(FaceTest, CombiningMarksPairWithTheirGlyphs) {
 // Latin; the lines must be those that shaping every stretch alone gives,
 // at every width, with the fallback faces taking part.
 TEST_F(FaceTest, WrapsAsShapingEveryStretchAlone) {
-  load(test::serifFont);
+  open(test::serifFont);
   PdfFallbacks fallbacks(library);
   face.fallbacks = &fallbacks;
   class Alone : public LineMeasure {
