@@ -229,6 +229,27 @@ int differingPixels(const Picture& a, const Picture& b, int& first) {
   return differ;
 }
 
+// The map shot with script as the canvas draws it, which must be the very
+// picture the renderer draws shape by shape when a line method is named in
+// the hint (SDL then draws the lines itself, point by point, and the canvas
+// draws every shadow whole).
+Picture shotAsTheRendererDrawsIt(Home& home, const std::string& map, const std::string& script) {
+  const std::string mine = home.dir + "/mine.png", sdls = home.dir + "/sdl.png";
+  std::vector<std::string> env = home.env("offscreen");
+  auto a = runProgram({"--shot", mine, "--do", script, map}, home.dir, env);
+  EXPECT_EQ(a.status, 0) << a;
+  env.push_back("SDL_RENDER_LINE_METHOD=1");
+  auto b = runProgram({"--shot", sdls, "--do", script, map}, home.dir, env);
+  EXPECT_EQ(b.status, 0) << b;
+  Picture pa = decode(mine), pb = decode(sdls);
+  EXPECT_EQ(pa.rgba.size(), pb.rgba.size());
+  int first = -1;
+  if (pa.rgba.size() == pb.rgba.size()) {
+    EXPECT_EQ(differingPixels(pa, pb, first), 0) << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+  }
+  return pa;
+}
+
 TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
   Home home(std::string("dots = true\n") + GetParam() + "\n");
   Map m;
@@ -248,21 +269,8 @@ TEST_P(GpuPixels, SameAsDrawingEveryShapeThePlainWay) {
   for (float zoom : {0.9f, 0.2f}) {
     SCOPED_TRACE(zoom);
     std::string map = home.saveMap(m, "lines.vkmap");
-    std::string mine = home.dir + "/mine.png", sdls = home.dir + "/sdl.png";
     std::string script = "select 3 4; set zoom=" + std::to_string(std::lround(100 * zoom));
-    std::vector<std::string> env = home.env("offscreen");
-    auto a = runProgram({"--shot", mine, "--do", script, map}, home.dir, env);
-    ASSERT_EQ(a.status, 0) << a;
-    // A line method named in the hint: SDL draws the lines itself, point by
-    // point, and the canvas draws every shadow whole.
-    env.push_back("SDL_RENDER_LINE_METHOD=1");
-    auto b = runProgram({"--shot", sdls, "--do", script, map}, home.dir, env);
-    ASSERT_EQ(b.status, 0) << b;
-    Picture pa = decode(mine), pb = decode(sdls);
-    ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
-    int first = -1;
-    EXPECT_EQ(differingPixels(pa, pb, first), 0)
-        << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+    Picture pa = shotAsTheRendererDrawsIt(home, map, script);
     // The unlit links are there at all, in their dim colour over the background.
     Rgb dim = over({90, 84, 73}, 158 / 255.f, kBackground);
     int linkPixels = 0;
@@ -296,19 +304,7 @@ TEST(ShotMode, OverviewDrawnInMemoryIsTheRenderersPicture) {
     m.edges.back().dashed = i % 10 == 0;
     m.edges.back().arrow = i % 4 != 3;
   }
-  std::string map = home.saveMap(m, "wide.vkmap");
-  std::string mine = home.dir + "/memory.png", sdls = home.dir + "/renderer.png";
-  std::vector<std::string> env = home.env("offscreen");
-  auto a = runProgram({"--shot", mine, "--do", "select 3 4", map}, home.dir, env);
-  ASSERT_EQ(a.status, 0) << a;
-  env.push_back("SDL_RENDER_LINE_METHOD=1");
-  auto b = runProgram({"--shot", sdls, "--do", "select 3 4", map}, home.dir, env);
-  ASSERT_EQ(b.status, 0) << b;
-  Picture pa = decode(mine), pb = decode(sdls);
-  ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
-  int first = -1;
-  EXPECT_EQ(differingPixels(pa, pb, first), 0)
-      << "first at (" << first % pa.w << ", " << first / pa.w << ")";
+  Picture pa = shotAsTheRendererDrawsIt(home, home.saveMap(m, "wide.vkmap"), "select 3 4");
   // The cards are there at all: a band of them across the window, some
   // 150 pixels tall, their fill between the bars and links.
   int card = 0;
