@@ -22,8 +22,10 @@ echo "== build and test"
 # since GCC warns falsely about the code its instrumentation adds.
 configure_and_test build -DVELKU_WERROR=ON
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+# Line tables only (-g1): the sanitizers' reports name files and lines, and
+# full debug information would cost the build a good part of its time.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  configure_and_test build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  configure_and_test build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DVELKU_SANITIZE=ON -DVELKU_BENCH=OFF
 echo "== fuzz"
 scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
