@@ -409,7 +409,7 @@ class App {
     std::vector<size_t> stops;  // byte offsets into the line
     std::vector<float> xs;
   };
-  EditRow editRow(size_t row, bool withStops);
+  EditRow editRow(const EditorLayout& layout, size_t row, bool withStops);
   float editCaretX();  // the caret's x from the box's left edge
   void editVertical(int rows, bool extend);  // Up and Down between visual lines
   size_t editHit(float px, float py);    // the caret stop nearest a pixel, npos outside the box

@@ -23,11 +23,10 @@ const EditorLayout& App::editLayout() { return editorLines(editSlot(), editW > 0
 
 // A right-to-left paragraph's lines end at the box's right edge, as on the
 // card; every x is taken from the glyphs as drawn.
-App::EditRow App::editRow(size_t row, bool withStops) {
-  const EditorLayout& layout = editLayout();
+App::EditRow App::editRow(const EditorLayout& layout, size_t row, bool withStops) {
   const ParagraphLine& line = layout.lines[std::min(row, layout.lines.size() - 1)];
   EditRow r;
-  r.shaped = &text.shape(editSlot(), line.text, line.direction, line.levels);
+  r.shaped = &text.shape(layout.slot, line.text, line.direction, line.levels);
   r.left = lineStart(line, lineWidth(*r.shaped), 0, layout.width);
   if (withStops) {
     r.stops = caretStops(line.text);
@@ -41,7 +40,8 @@ namespace {
 // The caret stop of line row whose x from the box's left edge lies
 // nearest x, as a byte offset into the whole text.
 size_t nearestStop(App& app, size_t row, float x) {
-  const App::EditRow r = app.editRow(row, true);
+  const EditorLayout& layout = app.editLayout();
+  const App::EditRow r = app.editRow(layout, row, true);
   size_t best = 0;
   float bestD = -1;
   for (size_t i = 0; i < r.stops.size(); ++i) {
@@ -51,7 +51,7 @@ size_t nearestStop(App& app, size_t row, float x) {
       bestD = d;
     }
   }
-  return app.editLayout().starts[row] + best;
+  return layout.starts[row] + best;
 }
 
 }  // namespace
@@ -60,15 +60,16 @@ float App::editCaretX() {
   const EditorLayout& layout = editLayout();
   const size_t row = lineOf(layout.starts, editCursor);
   const size_t col = std::min(editCursor - layout.starts[row], layout.lines[row].text.size());
-  EditRow r = editRow(row, false);
+  EditRow r = editRow(layout, row, false);
   return r.left + caretXs(layout.lines[row], *r.shaped, {col})[0];
 }
 
 // Past the first or last line the caret goes to the start or end of the
 // text, as in most text fields.
 void App::editVertical(int rows, bool extend) {
-  const size_t count = editLayout().lines.size();
-  const size_t row = lineOf(editLayout().starts, editCursor);
+  const EditorLayout& layout = editLayout();
+  const size_t count = layout.lines.size();
+  const size_t row = lineOf(layout.starts, editCursor);
   if (editGoalX < 0) editGoalX = editCaretX();
   const long target = static_cast<long>(row) + rows;
   const float goal = editGoalX;

@@ -200,7 +200,7 @@ float App::drawEditor(float x, float y, float w, FaceSlot slot) {
     const size_t b = std::clamp(s1, starts[j], starts[j] + size) - starts[j];
     const bool past = s1 > starts[j] + size && j + 1 < lines.size();  // the break too
     if (a == b && !past) continue;
-    const EditRow r = editRow(j, false);
+    const EditRow r = editRow(layout, j, false);
     const float top = y + j * m.lineHeight - m.ascent;
     for (const auto& [xa, xb] : selectionBands(*r.shaped, a, b))
       fillRect(x + r.left + xa, top, xb - xa, m.lineHeight, kSelection);
@@ -214,7 +214,7 @@ float App::drawEditor(float x, float y, float w, FaceSlot slot) {
   const auto [first, last] = linesInView(lines.size(), y, m, float(viewH));
   for (size_t j = first; j < last; ++j) {
     const float base = y + j * m.lineHeight;
-    const EditRow r = editRow(j, false);
+    const EditRow r = editRow(layout, j, false);
     drawGlyphs(slot, *r.shaped, x + r.left, base, kVellum, 1);
     if (j != row) continue;
     const float cx = x + editCaretX();
