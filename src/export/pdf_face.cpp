@@ -11,6 +11,7 @@
 #include <hb-subset.h>
 
 #include "files/fail.h"
+#include "text/caret_stops.h"
 #include "text/fallback.h"
 #include "text/runs.h"
 
@@ -328,16 +329,48 @@ constexpr std::size_t kLongestShaped = 1024, kMostShaped = 4096;
 
 }  // namespace
 
-const ShapedLine& Face::glyphs(std::string_view text) {
+// The store's key: text's length, text, the direction and the levels. The
+// paragraph's own direction is the one Auto resolves to (its first strong
+// character, unless an isolate comes first), so a paragraph shaped for
+// measuring and printed whole as one line finds itself.
+Face::Shaped& Face::shaped(std::string_view text, BaseDirection base, std::string_view levels,
+                           bool withGlyphs) {
   if (text.size() > kLongestShaped) {
-    (void)shape(text, BaseDirection::Auto, {}, &longGlyphs_);
-    return longGlyphs_;
+    long_.run = shape(text, base, levels, withGlyphs ? &long_.glyphs : nullptr);
+    long_.hasGlyphs = withGlyphs;
+    return long_;
   }
-  if (auto it = glyphs_.find(text); it != glyphs_.end()) return it->second;
-  if (glyphs_.size() >= kMostShaped) glyphs_.clear();
-  ShapedLine line;
-  (void)shape(text, BaseDirection::Auto, {}, &line);
-  return glyphs_.emplace(std::string(text), std::move(line)).first->second;
+  if (base == BaseDirection::Auto && text.find("\xE2\x81") == std::string_view::npos)
+    base = rightToLeft(text) ? BaseDirection::RightToLeft : BaseDirection::LeftToRight;
+  const std::size_t length = text.size();
+  std::string key(reinterpret_cast<const char*>(&length), sizeof length);
+  key.append(text).append(1, static_cast<char>(base)).append(levels);
+  auto it = shaped_.find(key);
+  if (it == shaped_.end()) {
+    // A full store becomes the older one, and what is asked for again
+    // comes back from it: the plate and the outline pages, each going
+    // through every card, meet the same texts that far apart.
+    if (shaped_.size() >= kMostShaped) std::swap(shaped_, older_), shaped_.clear();
+    const auto old = older_.find(key);
+    it = shaped_.emplace(std::move(key), old == older_.end() ? Shaped{} : std::move(old->second)).first;
+    if (old != older_.end()) older_.erase(old);
+  }
+  if (it->second.hasGlyphs || (!withGlyphs && it->second.hasRun)) {
+    return it->second;
+  }
+  Shaped& s = it->second;
+  s.run = shape(text, base, levels, withGlyphs ? &s.glyphs : nullptr);
+  s.hasRun = true;
+  s.hasGlyphs = withGlyphs;
+  return s;
+}
+
+const ShapedLine& Face::glyphs(std::string_view text) {
+  return shaped(text, BaseDirection::Auto, {}, true).glyphs;
+}
+
+const PdfRun& Face::run(std::string_view text, BaseDirection base, std::string_view levels) {
+  return shaped(text, base, levels, false).run;
 }
 
 float Face::advance(std::string_view text) {

@@ -106,6 +106,10 @@ class Face {
   // The glyphs shape(text) hands over, kept in the same way; valid until
   // the next call.
   const ShapedLine& glyphs(std::string_view text);
+  // shape(text, base, levels), kept with the glyphs above: a paragraph
+  // measured whole and then printed as one line (most titles) is shaped
+  // once. Valid until the next call.
+  const PdfRun& run(std::string_view text, BaseDirection base, std::string_view levels);
   // Frees the FreeType and HarfBuzz objects; must run before the library
   // handle given to open is done. Safe to call twice.
   void close();
@@ -175,8 +179,15 @@ class Face {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, float, TextHash, std::equal_to<>> advances_;  // see advance
-  std::unordered_map<std::string, ShapedLine, TextHash, std::equal_to<>> glyphs_;  // see glyphs
-  ShapedLine longGlyphs_;  // those of the last text too long to keep
+  // A text shaped in a direction with levels, and its glyphs once asked for.
+  struct Shaped {
+    PdfRun run;
+    ShapedLine glyphs;
+    bool hasRun = false, hasGlyphs = false;
+  };
+  Shaped& shaped(std::string_view text, BaseDirection base, std::string_view levels, bool withGlyphs);
+  std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> shaped_, older_;  // see shaped
+  Shaped long_;  // the last text too long to keep
   mutable std::map<std::uint32_t, PdfPicture> pictures_;
 };
 

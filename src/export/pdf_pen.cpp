@@ -64,7 +64,7 @@ void Pen::text(Face& face, float size, float x, float y, std::string_view text, 
 
 void Pen::line(Face& face, float size, float left, float room, float y, const ParagraphLine& line, Color c) {
   if (line.text.empty()) return;
-  const PdfRun run = face.shape(line.text, line.direction, line.levels);
+  const PdfRun& run = face.run(line.text, line.direction, line.levels);
   shaped(face, size, lineStart(line, run.width * size / 1000, left, room), y, run, c);
 }
 

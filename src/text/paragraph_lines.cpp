@@ -50,7 +50,10 @@ std::vector<ParagraphLine> paragraphLines(std::string_view text, const std::vect
       at = l.start, first = 0;
     }
     ParagraphLine line{std::string(text.substr(l.start, l.end - l.start)), direction, {}};
-    if (!levels.empty()) {
+    // A paragraph on one line has its own levels: it keeps none, as an
+    // unwrapped title shapes as it was measured.
+    const bool whole = l.start == at && (l.end == text.size() || text[l.end] == '\n');
+    if (!levels.empty() && !whole) {
       skip(text, at, l.start, first);
       line.levels = lineLevels(text, l.start, l.end, levels, first, direction);
       at = l.end;

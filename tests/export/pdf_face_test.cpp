@@ -196,6 +196,45 @@ TEST_F(FaceTest, WrapsAsShapingEveryStretchAlone) {
   }
 }
 
+// A run as text: each piece's face, rise, span and glyphs.
+std::string describe(const PdfRun& run) {
+  std::string out = std::to_string(run.width) + ":" + run.tj;
+  for (const PdfPiece& p : run.pieces)
+    out += " | " + (p.face ? p.face->resName : "?") + " " + std::to_string(p.rise) + " " + p.actualText +
+           (p.continuesSpan ? "+" : "") + " " + p.tj + " " + std::to_string(p.pictures.size());
+  return out;
+}
+
+// Printed lines come from a store of shaped texts, where a paragraph
+// measured whole is found again when it is printed as one line. Whatever
+// was asked before, and however many texts have come and gone, a line
+// must print as shaping it afresh does.
+TEST_F(FaceTest, KeptRunsPrintAsShapingAfresh) {
+  open(test::serifFont);
+  PdfFallbacks fallbacks(library);
+  face.fallbacks = &fallbacks;
+  Face fresh;
+  std::string err;
+  ASSERT_TRUE(fresh.open(library, test::serifFont, "F1", "VelkuSerif", err)) << err;
+  PdfFallbacks freshFallbacks(library);
+  fresh.fallbacks = &freshFallbacks;
+  const std::string texts[] = {
+      "Reading notes", "فكرة 📚 نموذج 0", "נתונים מודל 1", "Paper: \u200Fمقدمة في الخوارزميات\u200F (2nd ed.)",
+      "\u2067שלום\u2069 hello", "123", "AVAT 中文，中文。",
+  };
+  const auto check = [&](const std::string& text, const char* when) {
+    for (const ParagraphLine& line : wrapParagraphs(face, 10, text, 1000)) {
+      const std::string expected = describe(fresh.shape(line.text, line.direction, line.levels));
+      EXPECT_EQ(describe(face.run(line.text, line.direction, line.levels)), expected) << text << " " << when;
+    }
+  };
+  for (const std::string& text : texts) check(text, "measured first");
+  // Enough other texts to send the first ones through both generations of the store.
+  for (int i = 0; i < 10000; ++i) (void)face.glyphs("filler " + std::to_string(i) + " שלום");
+  for (const std::string& text : texts) check(text, "after many others");
+  fresh.close();
+}
+
 TEST(Utf8, DecodesLeniently) {
   EXPECT_EQ(decodeUtf8("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), U"A\u00E9\u20AC\U0001F600");
   EXPECT_EQ(decodeUtf8("\xC3"), U"\u0003");        // cut off: uses what is there
