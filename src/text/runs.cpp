@@ -294,6 +294,19 @@ std::string ownLevels(std::string_view line, BaseDirection base) {
   return std::string(levels.begin(), levels.end());
 }
 
+bool keepsLevelsAlone(std::string_view line, std::string_view levels) {
+  if (levels.empty()) return true;
+  const char level = levels.front();
+  if ((level != 0 && level != 1) || levels.find_first_not_of(level) != std::string_view::npos) return false;
+  bool rightToLeft = false;
+  for (std::size_t i = 0; i < line.size();) {
+    const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(nextChar(line, i)));
+    if (FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type)) return false;
+    rightToLeft = rightToLeft || (FRIBIDI_IS_LETTER(type) && FRIBIDI_IS_RTL(type));
+  }
+  return level == 0 || rightToLeft;
+}
+
 std::vector<std::size_t> visualOrder(std::vector<int> levels) {
   std::vector<std::size_t> order(levels.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -70,6 +70,13 @@ bool anyRightToLeft(std::string_view text);
 // character as nextChar reads them.
 std::string ownLevels(std::string_view line, BaseDirection base = BaseDirection::Auto);
 
+// Whether line laid out alone surely has these levels (one byte per
+// character), without laying it out: all 0, or all 1 with a character
+// written right to left among them (neutrals between such take their
+// level, and no digit or Latin letter can be at 1), and no explicit
+// embedding, override or isolate. False says only "lay it out".
+bool keepsLevelsAlone(std::string_view line, std::string_view levels);
+
 // Byte offsets after each grapheme cluster of text (what a reader sees as
 // one character), in order; the last is text.size(). Empty for empty text.
 std::vector<std::size_t> graphemeEnds(std::string_view text);

@@ -444,8 +444,9 @@ void PenMeasure::keepRunPens(const ShapedLine& piece) {
 // the levels they have in the window.
 bool PenMeasure::sameLevels(std::size_t a, std::size_t b) const {
   if (levels_.empty()) return true;
-  const std::string own = ownLevels(para_.substr(start_ + a, b - a));
-  return std::string_view(levels_).substr(charIndex_[a], charIndex_[b] - charIndex_[a]) == own;
+  const std::string_view stretch = para_.substr(start_ + a, b - a);
+  const std::string_view inWindow = std::string_view(levels_).substr(charIndex_[a], charIndex_[b] - charIndex_[a]);
+  return keepsLevelsAlone(stretch, inWindow) || inWindow == ownLevels(stretch);
 }
 
 // The script HarfBuzz takes for para_[from, to) of the window: that of its

@@ -91,5 +91,33 @@ TEST(Utf8, NextCharReadsSequencesAndReplacesBrokenOnes) {
   EXPECT_EQ(got, (std::vector<char32_t>{'A', 0xE9, 0x20AC, 0x1F600, 0xFFFD, 'B', 0xFFFD}));
 }
 
+// The wrapper takes a stretch's levels from its paragraph's without laying
+// it out alone when keepsLevelsAlone says so: for every stretch of these
+// paragraphs that it passes, laying it out alone must agree.
+TEST(Levels, StretchesKeptWithoutLayoutLayOutTheSame) {
+  const std::string paragraphs[] = {
+      "هذه اللغة Python جميلة. سعة 16 GB، و٣٤ كتاب!",
+      "Read the book كتاب جميل today (2nd ed.) - שלום, עולם 3.5",
+      "\u200Fמקור\u200F: \u2067טיוטה\u2069 [ראשון] «שני» — x",
+      "‏مقدمة في الخوارزميات‏ ... 🙂 ابدأ",
+  };
+  int passed[2] = {0, 0};  // stretches the shortcut takes, at level 0 and at 1
+  for (const std::string& para : paragraphs) {
+    const std::string levels = ownLevels(para);
+    std::vector<std::size_t> at{0};  // each character's start, and the end
+    for (std::size_t i = 0; i < para.size();) nextChar(para, i), at.push_back(i);
+    for (std::size_t a = 0; a < at.size(); ++a)
+      for (std::size_t b = a + 1; b < at.size(); ++b) {
+        const std::string stretch = para.substr(at[a], at[b] - at[a]);
+        const std::string inParagraph = levels.substr(a, b - a);
+        if (!keepsLevelsAlone(stretch, inParagraph)) continue;
+        ++passed[static_cast<int>(inParagraph[0])];
+        EXPECT_EQ(ownLevels(stretch), inParagraph) << stretch << " of " << para;
+      }
+  }
+  EXPECT_GT(passed[0], 100);
+  EXPECT_GT(passed[1], 100);
+}
+
 }  // namespace
 }  // namespace velku
