@@ -216,7 +216,7 @@ bool buildMapPdf(const Map& map, const PdfOptions& options, std::string& pdf, st
   const std::string& mono = options.monoFont.empty() ? options.serifFont : options.monoFont;
   if (!f2.open(library.handle, mono, "F2", "VelkuMono", err)) return false;
   f1.fallbacks = f2.fallbacks = &fallbacks;
-  if (f1.file.bytes() == f2.file.bytes()) {  // one file for both: embedded once
+  if (f1.file.sameFileAs(f2.file)) {  // one file for both: embedded once
     f2.sharesFileOf = &f1;
     f1.sharedBy = &f2;
   }

@@ -1,57 +1,138 @@
 #include "text/font_file.h"
 
-#include <filesystem>
+#include FT_TRUETYPE_TABLES_H
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
 
 #include "text/fonts.h"
 
 namespace velku {
+
+struct FontSource {
+  ~FontSource() {
+    for (auto& [tag, blob] : tables) hb_blob_destroy(blob);
+  }
+  int fd = -1;
+  std::string path;
+  struct stat st {};
+  FT_StreamRec stream{};
+  FT_Face ft = nullptr;
+  // Each table HarfBuzz asked for, read once and kept while the face is
+  // open: the subsetter keeps pointers into tables it asked for earlier.
+  std::map<hb_tag_t, hb_blob_t*> tables;
+};
+
 namespace {
 
-// What a font file held when it was read, and the bytes while a face holds
-// them. A file rewritten since (another size or time) is read again.
+// FreeType's read: count bytes at offset into buffer, the number read; a
+// count of 0 asks only whether offset can be reached (0 for yes).
+unsigned long readAt(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  const int fd = static_cast<int>(stream->descriptor.value);
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
+// HarfBuzz's way to a table of the face: read through FreeType once.
+hb_blob_t* referenceTable(hb_face_t*, hb_tag_t tag, void* user) {
+  auto* source = static_cast<FontSource*>(user);
+  auto [it, fresh] = source->tables.try_emplace(tag, nullptr);
+  if (fresh) {
+    FT_ULong length = 0;
+    std::string bytes;
+    if (FT_Load_Sfnt_Table(source->ft, tag, 0, nullptr, &length) == 0 && length > 0) {
+      bytes.resize(length);
+      if (FT_Load_Sfnt_Table(source->ft, tag, 0, reinterpret_cast<FT_Byte*>(bytes.data()), &length) != 0)
+        bytes.clear();
+    }
+    auto* kept = new std::string(std::move(bytes));
+    it->second = hb_blob_create(kept->data(), static_cast<unsigned>(kept->size()), HB_MEMORY_MODE_READONLY, kept,
+                                [](void* p) { delete static_cast<std::string*>(p); });
+  }
+  return hb_blob_reference(it->second);
+}
+
+// What a font file held when it was read whole, and the bytes while a face
+// holds them. A file rewritten since (another size or time) is read again.
 struct ReadFont {
-  std::uintmax_t size = 0;
-  std::filesystem::file_time_type written;
+  off_t size = 0;
+  timespec written{};
   std::weak_ptr<const FontBytes> bytes;
 };
 
-std::shared_ptr<const FontBytes> sharedBytes(const std::string& path, std::string& err) {
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::shared_ptr<const FontBytes> sharedBytes(const FontSource& source) {
   static std::map<std::string, ReadFont> read;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  const auto written = ec ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, ec);
-  if (!ec) {
-    if (auto it = read.find(path); it != read.end() && it->second.size == size &&
-                                   it->second.written == written)
+  struct stat now {};
+  const bool known = ::stat(source.path.c_str(), &now) == 0;
+  if (known) {
+    if (auto it = read.find(source.path); it != read.end() && it->second.size == now.st_size &&
+                                          sameTime(it->second.written, now.st_mtim))
       if (auto held = it->second.bytes.lock()) return held;
   }
   auto bytes = std::make_shared<FontBytes>();
-  if (!readFontFile(path, bytes->read, err)) return nullptr;
-  if (!ec) read[path] = ReadFont{size, written, bytes};
+  std::string ignored;
+  if (!readFontFile(source.path, bytes->read, ignored)) return nullptr;
+  if (known) read[source.path] = ReadFont{now.st_size, now.st_mtim, bytes};
   return bytes;
+}
+
+// The tags a TrueType or OpenType font or collection starts with.
+bool sfntTag(std::string_view tag) {
+  return tag == std::string_view("\0\1\0\0", 4) || tag == "OTTO" || tag == "true" || tag == "ttcf";
 }
 
 }  // namespace
 
-std::string_view FontFile::bytes() const { return data ? data->view() : std::string_view(); }
+FontFile::FontFile() = default;
+FontFile::~FontFile() { close(); }
 
 bool FontFile::open(FT_Library library, const std::string& path, std::string& err, unsigned at) {
   close();
-  data = sharedBytes(path, err);
-  if (!data) return false;
-  index = at;
-  const std::string_view b = data->view();
-  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(b.data()),
-                         static_cast<FT_Long>(b.size()), static_cast<FT_Long>(at), &ft) != 0) {
+  auto source = std::make_unique<FontSource>();
+  source->path = path;
+  // Not blocking: a pipe or a device at the path is refused, not waited on.
+  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (source->fd < 0 || ::fstat(source->fd, &source->st) != 0 || !S_ISREG(source->st.st_mode) ||
+      source->st.st_size <= 0) {
+    if (source->fd >= 0) ::close(source->fd);
+    err = "cannot read font: " + path;
+    return false;
+  }
+  source_ = std::move(source);
+  FT_StreamRec& stream = source_->stream;
+  stream.size = static_cast<unsigned long>(source_->st.st_size);
+  stream.descriptor.value = source_->fd;
+  stream.read = readAt;
+  char tag[4] = {};
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &stream;
+  if (readAt(&stream, 0, reinterpret_cast<unsigned char*>(tag), 4) != 4 || !sfntTag({tag, 4}) ||
+      FT_Open_Face(library, &args, static_cast<FT_Long>(at), &ft) != 0) {
     ft = nullptr;
-    data.reset();
+    close();
     err = "not a usable font: " + path;
     return false;
   }
-  blob = hb_blob_create(b.data(), static_cast<unsigned>(b.size()), HB_MEMORY_MODE_READONLY,
-                        nullptr, nullptr);
-  face = hb_face_create(blob, at);
+  index = at;
+  // HarfBuzz reads the tables it needs through FreeType, each once.
+  source_->ft = ft;
+  face = hb_face_create_for_tables(referenceTable, source_.get(), nullptr);
+  hb_face_set_index(face, at);
+  hb_face_set_upem(face, ft->units_per_EM);
   if (hb_face_get_glyph_count(face) == 0) {
     close();
     err = "not a usable font: " + path;
@@ -64,13 +145,26 @@ bool FontFile::open(FT_Library library, const std::string& path, std::string& er
 void FontFile::close() {
   if (font) hb_font_destroy(font);
   if (face) hb_face_destroy(face);
-  if (blob) hb_blob_destroy(blob);
   if (ft) FT_Done_Face(ft);
   font = nullptr;
   face = nullptr;
-  blob = nullptr;
   ft = nullptr;
   data.reset();
+  if (source_ && source_->fd >= 0) ::close(source_->fd);
+  source_.reset();
+}
+
+std::string_view FontFile::bytes() const {
+  if (!source_) return {};
+  if (!data) data = sharedBytes(*source_);
+  return data ? data->view() : std::string_view();
+}
+
+bool FontFile::sameFileAs(const FontFile& other) const {
+  if (!source_ || !other.source_) return false;
+  const struct stat &a = source_->st, &b = other.source_->st;
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  return a.st_size == b.st_size && bytes() == other.bytes();
 }
 
 }  // namespace velku
