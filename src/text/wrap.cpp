@@ -413,6 +413,9 @@ void PenMeasure::keepRunPens(const ShapedLine& piece) {
   }
   if (!piece.glyphs.empty()) runs_.push_back(runFirst);
   std::sort(runs_.begin(), runs_.end());
+  // The first run takes in what leaves no glyph before it (an isolate or
+  // a joiner opening the window), so every offset falls in some run.
+  if (!runs_.empty()) runs_.front() = 0;
   for (std::size_t k = 1; k < runs_.size(); ++k)
     if (nonJoining(charBefore(window, runs_[k])) && nonJoining(charAt(window, runs_[k]))) cut[runs_[k]] = 2;
   pen_.assign(n + 1, std::numeric_limits<float>::quiet_NaN());
