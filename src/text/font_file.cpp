@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <map>
 
-#include "text/fonts.h"
 
 namespace velku {
 
@@ -73,19 +72,21 @@ struct ReadFont {
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-std::shared_ptr<const FontBytes> sharedBytes(const FontSource& source) {
-  static std::map<std::string, ReadFont> read;
+// The whole file the face is open on, read through its own descriptor: the
+// same file its glyphs came from, even if another has taken its path since.
+std::shared_ptr<const FontBytes> sharedBytes(FontSource& source) {
+  static std::map<std::pair<dev_t, ino_t>, ReadFont> read;
   struct stat now {};
-  const bool known = ::stat(source.path.c_str(), &now) == 0;
-  if (known) {
-    if (auto it = read.find(source.path); it != read.end() && it->second.size == now.st_size &&
-                                          sameTime(it->second.written, now.st_mtim))
-      if (auto held = it->second.bytes.lock()) return held;
-  }
+  if (::fstat(source.fd, &now) != 0 || now.st_size <= 0) return nullptr;
+  ReadFont& known = read[{now.st_dev, now.st_ino}];
+  if (known.size == now.st_size && sameTime(known.written, now.st_mtim))
+    if (auto held = known.bytes.lock()) return held;
   auto bytes = std::make_shared<FontBytes>();
-  std::string ignored;
-  if (!readFontFile(source.path, bytes->read, ignored)) return nullptr;
-  if (known) read[source.path] = ReadFont{now.st_size, now.st_mtim, bytes};
+  bytes->read.resize(static_cast<std::size_t>(now.st_size));
+  if (readAt(&source.stream, 0, reinterpret_cast<unsigned char*>(bytes->read.data()), bytes->read.size()) !=
+      bytes->read.size())
+    return nullptr;
+  known = ReadFont{now.st_size, now.st_mtim, bytes};
   return bytes;
 }
 

@@ -11,7 +11,6 @@
 #include <span>
 #include <utility>
 
-#include "files/file.h"
 
 namespace velku {
 namespace {
@@ -117,18 +116,6 @@ std::string findSystemFont(bool mono) {
 }
 
 std::string findRuneFont() { return firstFile(runeFontCandidates()); }
-
-bool readFontFile(const std::string& path, std::string& bytes, std::string& err) {
-  std::error_code ec;
-  std::string ignored;
-  if (std::filesystem::status(path, ec).type() != std::filesystem::file_type::regular ||
-      !readWholeFile(path, bytes, ignored) || bytes.empty()) {
-    bytes.clear();
-    err = "cannot read font: " + path;
-    return false;
-  }
-  return true;
-}
 
 bool chooseFonts(const Config& cfg, FontPaths& out, std::string& err) {
   out.serif = cfg.serif_font.empty() ? findSystemFont(false) : cfg.serif_font;

@@ -19,11 +19,6 @@ std::vector<std::string> fontCandidates(bool mono, const std::string& baseDir,
                                         const std::string& home);
 std::vector<std::string> runeFontCandidates();
 
-// Reads a font file whole into bytes. Only a regular file (or a link to
-// one) is read: a folder or a pipe would fail or wait forever. On failure,
-// or when the file is empty, sets err to "cannot read font: " and the path.
-[[nodiscard]] bool readFontFile(const std::string& path, std::string& bytes, std::string& err);
-
 // The first candidate that exists as a file, or "".
 std::string findSystemFont(bool mono);
 std::string findRuneFont();
