@@ -4,6 +4,8 @@
 #include "export/pdf.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -607,6 +609,47 @@ TEST_F(PrintedMap, RightToLeftTitlesEndAtTheRightPadding) {
   EXPECT_NEAR(outlineRight, 36 + 450, 1.5);
   EXPECT_GT(outlineLeft, 36 + 300);
   EXPECT_NEAR(ends(pages(), false).first, 36, 1.5);
+}
+
+// A title wrapped over lines is drawn line by line in its paragraph's
+// direction, on the plate and on the outline page: each line's words, left
+// to right as they stand on the paper (right-to-left words spelt backwards,
+// as their letters stand), are the line a reader sees.
+TEST_F(PrintedMap, WrappedLinesStandInTheirParagraphsOrder) {
+  const std::vector<std::string> titles = {
+      "هذه اللغة Python جميلة.",
+      "Read the book كتاب جميل today.",
+      "Paper: \u200Fمقدمة في الخوارزميات\u200F (2nd ed.)",
+  };
+  Map map;
+  float y = 0;
+  for (const std::string& t : titles) map.add(0, y, t, 150), y += 150;
+  PdfOptions o = fonts();
+  o.fit = false;
+  o.plateScale = 1;
+  o.pageNumbers = false;
+  print(map, o);
+  // Wrapped on the plate: the Arabic paragraph's second line has the Latin
+  // word at its right end and the period at its left; the English one's
+  // second and third lines open with Arabic read right to left.
+  const std::string plate =
+      "ةغللا هذه\n.ةليمج Python\nRead the\nbook باتك\nليمج today.\n"
+      "Paper: ةمدقم\nتايمزراوخلا يف\n(2nd ed.)\n";
+  // Whole on the outline page.
+  const std::string outline =
+      ".ةليمج Python ةغللا هذه\nRead the book ليمج باتك today.\n"
+      "Paper: تايمزراوخلا يف ةمدقم (2nd ed.)\n";
+  for (int page : {1, pages()}) {
+    std::map<long, std::vector<Word>> rows;
+    for (const Word& w : words(path, page))
+      if (w.text != map.title && w.yMin >= 50) rows[std::lround(w.yMin)].push_back(w);
+    std::string seen;
+    for (auto& [top, row] : rows) {
+      std::sort(row.begin(), row.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
+      for (const Word& w : row) seen += w.text + (&w == &row.back() ? "\n" : " ");
+    }
+    EXPECT_EQ(seen, page == 1 ? plate : outline) << "page " << page;
+  }
 }
 
 // The sample map's print stays small: each face is a subset, embedded once
