@@ -588,6 +588,9 @@ void TextEngine::dropCaches() {
   for (FaceData& f : impl->faces) {
     f.glyphs.clear();
     for (auto& cache : f.lines) cache.clear();
+    // The fallback faces' pictures stood in the same atlas.
+    for (auto& [number, fallback] : f.fallbacks)
+      if (fallback) fallback->glyphs.clear();
   }
   impl->atlasX = impl->atlasY = 1;
   impl->shelfHeight = 0;

@@ -552,6 +552,31 @@ TEST_F(Engine, AtlasFilledOverSeveralFramesStartsAfreshAtItsSize) {
   EXPECT_FLOAT_EQ(text.glyph(FaceSlot::Title, index(FaceSlot::Title, 'H'), 0)->uMin, 1 / 1024.f);
 }
 
+// A fresh atlas holds nothing of the old one: a glyph of a fallback face
+// is placed in it anew, as the slot's own are, not drawn from where it
+// stood before.
+TEST_F(Engine, AFreshAtlasPlacesFallbackGlyphsAnew) {
+  load(FaceSlot::Title, kSerif, 90);
+  const ShapedLine& line = text.shape(FaceSlot::Title, "\u4E2D");
+  ASSERT_EQ(line.glyphs.size(), 1u);
+  const ShapedGlyph han = line.glyphs[0];
+  ASSERT_NE(han.face, 0);
+  EXPECT_FLOAT_EQ(text.glyph(FaceSlot::Title, han.glyph, 0, han.face)->uMin, 1 / 1024.f);
+  for (uint32_t i = 1; i < 5000; ++i) {
+    const GlyphImage* full = text.glyph(FaceSlot::Title, i, 0);
+    if (full->width > 0 && full->blank) break;
+  }
+  ASSERT_TRUE(text.frameIncomplete());
+  text.beginFrame();
+  ASSERT_EQ(text.atlasSize(), 2048);
+  const GlyphImage* h = text.glyph(FaceSlot::Title, index(FaceSlot::Title, 'H'), 0);
+  EXPECT_FLOAT_EQ(h->uMin, 1 / 2048.f);
+  const GlyphImage* g = text.glyph(FaceSlot::Title, han.glyph, 0, han.face);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->blank);
+  EXPECT_FLOAT_EQ(g->uMin, float(1 + h->width + 1) / 2048);
+}
+
 TEST_F(Engine, GlyphLargerThanAnyAtlasStaysBlankAlone) {
   load(FaceSlot::Mark, kSerif, 6000);
   const GlyphImage* huge = text.glyph(FaceSlot::Mark, index(FaceSlot::Mark, 'M'), 0);
