@@ -168,4 +168,12 @@ bool FontFile::sameFileAs(const FontFile& other) const {
   return a.st_size == b.st_size && bytes() == other.bytes();
 }
 
+bool FontFile::openOn(const std::string& path, unsigned at) const {
+  if (!source_ || source_->path != path || index != at) return false;
+  struct stat now {};
+  const struct stat& then = source_->st;
+  return ::stat(path.c_str(), &now) == 0 && now.st_dev == then.st_dev && now.st_ino == then.st_ino &&
+         now.st_size == then.st_size && sameTime(now.st_mtim, then.st_mtim);
+}
+
 }  // namespace velku

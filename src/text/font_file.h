@@ -53,6 +53,9 @@ class FontFile {
   // Whether other is open on the same file as this (the same file on
   // disk, or one of the same bytes).
   bool sameFileAs(const FontFile& other) const;
+  // Whether this is open on face index of the file at path as it is now:
+  // the same file, of the same size and time of writing as when opened.
+  bool openOn(const std::string& path, unsigned index) const;
   mutable std::shared_ptr<const FontBytes> data;  // what bytes() read
 
   FT_Face ft = nullptr;

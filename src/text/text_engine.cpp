@@ -55,6 +55,8 @@ struct FaceData {
   std::unordered_map<std::u32string, bool> placed;  // clusters with marks: see placesMarks
   ClusterFaces clusterFaces;  // the face of each cluster met
   std::string source;      // file, pixels per em and weight it was loaded with; empty when none
+  std::string path;        // the file and weight it was loaded with
+  float weight = 0;
 };
 
 struct TextEngine::Impl {
@@ -96,15 +98,25 @@ namespace {
 
 // ---- [faces]
 
-void emptyFace(FaceData& f) {
-  f.file.close();
+// Forgets what holds at one size only: glyph pictures, shaped lines, and
+// the faces chosen for clusters (whether a face places a cluster's marks
+// is judged at its size). Fallback faces that did not load at this size
+// are tried again at the next.
+void forgetSize(FaceData& f) {
   f.glyphs.clear();
   for (auto& cache : f.lines) cache.clear();
-  f.fallbacks.clear();
+  std::erase_if(f.fallbacks, [](const auto& fallback) { return !fallback.second; });
   f.placed.clear();
   f.clusterFaces.clear();
+}
+
+void emptyFace(FaceData& f) {
+  f.file.close();
+  forgetSize(f);
+  f.fallbacks.clear();
   f.bitmapScale = 1;
   f.source.clear();
+  f.path.clear();
 }
 
 // The pixel size FreeType is asked for: rounded, at least 6, and never a
@@ -182,6 +194,16 @@ bool setPixelSize(FaceData& f, int ppem) {
 
 // ---- [shaping]
 
+// A fallback face loaded before, at main's size: its file stays open when
+// only the size changed. Null when it does not go to that size.
+FaceData* atMainSize(std::unique_ptr<FaceData>& fallback, const FaceData& main) {
+  if (fallback && fallback->ppem != main.ppem) {
+    fallback->glyphs.clear();
+    if (!setPixelSize(*fallback, int(main.ppem))) fallback.reset();
+  }
+  return fallback.get();
+}
+
 // The face that draws a fallback number at main's size, loaded on first use.
 FaceData* fallbackFace(FT_Library lib, FaceData& main, int number) {
   auto [it, fresh] = main.fallbacks.try_emplace(number);
@@ -192,7 +214,7 @@ FaceData* fallbackFace(FT_Library lib, FaceData& main, int number) {
     if (f->file.open(lib, ref.path, err, ref.index) && setPixelSize(*f, int(main.ppem)))
       it->second = std::move(f);
   }
-  return it->second.get();
+  return atMainSize(it->second, main);
 }
 
 // Shapes text (tabs already made spaces) run by run into line, the pen
@@ -357,17 +379,25 @@ bool TextEngine::loadFace(FaceSlot slot, const std::string& path, float pixelSiz
                           std::string& err) {
   if (!impl) return fail(err, "text engine not initialised");
   FaceData& f = impl->faces[int(slot)];
-  emptyFace(f);
+  // The same file at the same weight at another size (the canvas zoomed)
+  // stays open, with its tables, its fallback faces and HarfBuzz's plans.
+  const bool resized = !path.empty() && f.path == path && f.weight == weight && f.file.openOn(path, 0);
+  if (resized)
+    forgetSize(f);
+  else
+    emptyFace(f);
   if (path.empty()) return fail(err, "no font file given");
-  if (!f.file.open(impl->library, path, err)) return false;
+  if (!resized && !f.file.open(impl->library, path, err)) return false;
   int ppem = pixelsPerEm(pixelSize);
   if (!setPixelSize(f, ppem)) {
     emptyFace(f);
     return fail(err, "font does not support " + std::to_string(ppem) + "px");
   }
-  applyWeight(impl->library, f, weight);
+  if (!resized) applyWeight(impl->library, f, weight);
   metrics[int(slot)] = readMetrics(f.file.ft);
   f.source = path + '\x01' + std::to_string(ppem) + '\x01' + std::to_string(weight);
+  f.path = path;
+  f.weight = weight;
   return true;
 }
 
@@ -629,7 +659,7 @@ const GlyphImage* TextEngine::glyph(FaceSlot slot, uint32_t index, int quarter, 
   FaceData* found = &impl->faces[int(slot)];
   if (face != 0) {
     auto it = found->fallbacks.find(face);
-    if (it == found->fallbacks.end() || !it->second) return nullptr;
+    if (it == found->fallbacks.end() || !atMainSize(it->second, *found)) return nullptr;
     found = it->second.get();
   }
   FaceData& f = *found;

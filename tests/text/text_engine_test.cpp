@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include "test_home.h"
@@ -296,6 +297,44 @@ TEST_F(Engine, PixelSizesRoundWithASixPixelFloor) {
   EXPECT_EQ(lineHeightAt(11.5f), lineHeightAt(12));
   EXPECT_NE(lineHeightAt(11.4f), lineHeightAt(12));
   EXPECT_EQ(lineHeightAt(11.4f), lineHeightAt(11));
+}
+
+// A face loaded again at another size (the canvas zoomed) keeps its file
+// and its fallback faces open, yet shapes and draws every script as a face
+// loaded afresh at that size; a file written anew at the path is read anew.
+TEST_F(Engine, AFaceLoadedAtAnotherSizeIsAsOneLoadedAfresh) {
+  const std::string mixed = "ab \u4E2D\u6587 \u0645\u0631\u062D\u0628\u0627 \u0939\u093F\u0928\u094D\u0926\u0940 \U0001F600 e\u0301";
+  const std::string path = test::writeTemp("zoomed.ttf", test::readFile(kSerif));
+  // Shapes and draws the text as an engine that loads font at px first.
+  const auto asFresh = [&](const std::string& font, float px) {
+    TextEngine fresh;
+    std::string err;
+    ASSERT_TRUE(fresh.init(renderer, err)) << err;
+    ASSERT_TRUE(fresh.loadFace(FaceSlot::Title, font, px, 400, err)) << err;
+    const ShapedLine& a = text.shape(FaceSlot::Title, mixed);
+    const ShapedLine& b = fresh.shape(FaceSlot::Title, mixed);
+    ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << px;
+    EXPECT_EQ(a.penX, b.penX) << px;
+    for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
+      const ShapedGlyph &x = a.glyphs[i], &y = b.glyphs[i];
+      EXPECT_EQ(std::tie(x.glyph, x.face, x.cluster, x.dx, x.dy), std::tie(y.glyph, y.face, y.cluster, y.dx, y.dy))
+          << px << " glyph " << i;
+      const GlyphImage* p = text.glyph(FaceSlot::Title, x.glyph, 1, x.face);
+      const GlyphImage* q = fresh.glyph(FaceSlot::Title, y.glyph, 1, y.face);
+      ASSERT_TRUE(p && q) << px << " glyph " << i;
+      EXPECT_EQ(std::tie(p->width, p->height, p->left, p->top, p->blank, p->color),
+                std::tie(q->width, q->height, q->left, q->top, q->blank, q->color))
+          << px << " glyph " << i;
+    }
+    fresh.release();
+  };
+  for (float px : {20.f, 33.f, 6.f, 20.f}) {
+    load(FaceSlot::Title, path, px);
+    asFresh(kSerif, px);
+  }
+  test::writeFile(path, test::readFile(kMono));
+  load(FaceSlot::Title, path, 33);
+  asFresh(kMono, 33);
 }
 
 TEST_F(Engine, MetricsDescribeTheFace) {
