@@ -91,8 +91,10 @@ std::uint64_t monotonicMs() {
   return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-ChildEnd runInChild(const std::function<std::string()>& work, const ChildLimits& limits, std::mutex* forkLock,
-                    std::string& answer) {
+namespace {
+
+ChildEnd runOnce(const std::function<std::string()>& work, const ChildLimits& limits, std::mutex* forkLock,
+                 std::string& answer) {
   answer.clear();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return ChildEnd::NoProcess;
@@ -124,6 +126,19 @@ ChildEnd runInChild(const std::function<std::string()>& work, const ChildLimits&
     return ChildEnd::Failed;
   }
   return ChildEnd::Answered;
+}
+
+}  // namespace
+
+ChildEnd runInChild(const std::function<std::string()>& work, const ChildLimits& limits, std::mutex* forkLock,
+                    std::string& answer) {
+  const ChildEnd end = runOnce(work, limits, forkLock, answer);
+  // AddressSanitizer's allocator (GCC 12's) is not locked across fork: a
+  // child forked while another thread held one of its locks waits for it
+  // forever at its first allocation of that size, and overruns. Such a
+  // build tries the work once more before it calls it too long.
+  if (kAddressSanitizer && end == ChildEnd::Overran) return runOnce(work, limits, forkLock, answer);
+  return end;
 }
 
 }  // namespace velku
