@@ -54,8 +54,7 @@ struct FaceData {
   std::bitset<128> ascii;  // the ASCII characters the face has
   std::unordered_map<std::u32string, bool> placed;  // clusters with marks: see placesMarks
   ClusterFaces clusterFaces;  // the face of each cluster met
-  std::string source;      // file, pixels per em and weight it was loaded with; empty when none
-  std::string path;        // the file and weight it was loaded with
+  std::string path;        // the file and weight it was loaded with; path empty when none
   float weight = 0;
 };
 
@@ -115,7 +114,6 @@ void emptyFace(FaceData& f) {
   forgetSize(f);
   f.fallbacks.clear();
   f.bitmapScale = 1;
-  f.source.clear();
   f.path.clear();
 }
 
@@ -395,15 +393,16 @@ bool TextEngine::loadFace(FaceSlot slot, const std::string& path, float pixelSiz
   }
   if (!resized) applyWeight(impl->library, f, weight);
   metrics[int(slot)] = readMetrics(f.file.ft);
-  f.source = path + '\x01' + std::to_string(ppem) + '\x01' + std::to_string(weight);
   f.path = path;
   f.weight = weight;
   return true;
 }
 
 std::string TextEngine::shapingKey(FaceSlot slot) const {
-  if (!impl || impl->faces[int(slot)].source.empty()) return {};
-  return impl->faces[int(slot)].source + '\x01' + impl->featureText;
+  if (!impl || impl->faces[int(slot)].path.empty()) return {};
+  const FaceData& f = impl->faces[int(slot)];
+  return f.path + '\x01' + std::to_string(int(f.ppem)) + '\x01' + std::to_string(f.weight) + '\x01' +
+         impl->featureText;
 }
 
 bool TextEngine::faceLoaded(FaceSlot slot) const { return metrics[int(slot)].loaded; }
